@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds every fuzz target with clang and runs each for a few seconds.
+# Usage: fuzz/run.sh [build dir] [seconds per target]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build/fuzz}"
+seconds="${2:-20}"
+if ! ls "$root"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  echo "no fuzz targets"
+  exit 0
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
+  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+for target in "$build"/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
+  echo "== $name (${seconds}s)"
+  log="$build/$name.log"
+  if ! ASAN_OPTIONS="detect_leaks=1" "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz target $name failed"
+    exit 1
+  fi
+  grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs)" "$log" | tail -n 1 || tail -n 1 "$log"
+done

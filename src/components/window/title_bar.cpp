@@ -1,0 +1,71 @@
+#include "components/window/title_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QWindow>
+
+namespace oskro {
+
+namespace {
+QToolButton* makeWindowButton(const QString& text, const QString& objectName, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setText(text);
+  button->setObjectName(objectName);
+  button->setAutoRaise(true);
+  button->setFixedSize(46, 32);
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+}  // namespace
+
+TitleBar::TitleBar(QWidget* window, QWidget* parent)
+    : QWidget(parent), window_(window), titleLabel_(new QLabel(this)), commandArea_(new QWidget(this)) {
+  setObjectName("titleBar");
+  setAttribute(Qt::WA_StyledBackground, true);
+  setFixedHeight(32);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(12, 0, 0, 0);
+  layout->setSpacing(8);
+  titleLabel_->setObjectName("titleLabel");
+  layout->addWidget(titleLabel_);
+  auto* commands = new QHBoxLayout(commandArea_);
+  commands->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(commandArea_, 1);
+  auto* minimize = makeWindowButton(QStringLiteral("\u2013"), "minimizeButton", this);
+  auto* maximize = makeWindowButton(QStringLiteral("\u25A1"), "maximizeButton", this);
+  closeButton_ = makeWindowButton(QStringLiteral("\u2715"), "closeButton", this);
+  layout->addWidget(minimize);
+  layout->addWidget(maximize);
+  layout->addWidget(closeButton_);
+  connect(minimize, &QToolButton::clicked, window_, &QWidget::showMinimized);
+  connect(maximize, &QToolButton::clicked, this, &TitleBar::toggleMaximized);
+  connect(closeButton_, &QToolButton::clicked, window_, &QWidget::close);
+}
+
+void TitleBar::setTitle(const QString& title) { titleLabel_->setText(title); }
+
+QString TitleBar::title() const { return titleLabel_->text(); }
+
+void TitleBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && window_->windowHandle()) {
+    window_->windowHandle()->startSystemMove();
+    event->accept();
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) toggleMaximized();
+}
+
+void TitleBar::toggleMaximized() {
+  if (window_->isMaximized())
+    window_->showNormal();
+  else
+    window_->showMaximized();
+}
+
+}  // namespace oskro

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace oskro {
+
+// The window's own title bar: title text, drag to move, double-click to maximize,
+// and the minimize, maximize/restore and close buttons.
+class TitleBar : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TitleBar(QWidget* window, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  QString title() const;
+  QToolButton* closeButton() const { return closeButton_; }
+  // Room for commands shown between the title and the window buttons.
+  QWidget* commandArea() const { return commandArea_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void toggleMaximized();
+
+  QWidget* window_;
+  QLabel* titleLabel_;
+  QWidget* commandArea_;
+  QToolButton* closeButton_;
+};
+
+}  // namespace oskro

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace oskro::test {
+
+// Renders the widget and writes it as NAME.png under the build's screenshots folder.
+// Returns the path written, or an empty string when writing failed.
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+// The folder screenshots are written to.
+QString screenshotDir();
+
+}  // namespace oskro::test
