@@ -2,8 +2,8 @@
 
 namespace oskro {
 
-// The switch names every case of the generated RespCase, so a case missing from the
-// list above shows up as a -Wswitch warning.
+// A case of the generated RespCase missing from OSKRO_RESPONSE_CASES shows up as
+// a -Wswitch warning here.
 ResponseResp whichResp(const cmd::Response& response) {
   switch (response.resp_case()) {
     case cmd::Response::RESP_NOT_SET:
