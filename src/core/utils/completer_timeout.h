@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+
+#include "core/base/timing.h"
+#include "core/utils/completer.h"
+
+namespace oskro {
+
+// A lost answer: the awaited completion did not complete in time.
+class TimeoutException : public std::runtime_error {
+ public:
+  explicit TimeoutException(const QString& message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const { return message_; }
+  QString toString() const { return QStringLiteral("TimeoutException: ") + message_; }
+
+ private:
+  QString message_;
+};
+
+namespace CompleterTimeout {
+
+inline constexpr std::chrono::seconds kLimit{10};
+
+// Readable name of a type for the time-out message ("QString", "QList<int>").
+QString typeName(const std::type_info& type);
+
+// The calling function's name as "Class.method" from a compiler's function signature;
+// "unknown" when it cannot be read.
+QString callerName(const char* functionSignature);
+
+// "Completer<T> timed out after 10s (called from caller)".
+QString timeoutMessage(const QString& typeName, const QString& caller);
+
+// The completion's result limited to 10 seconds (scaled by the timing source). A value
+// or failure that arrives in time passes unchanged; otherwise a TimeoutException.
+template <typename T>
+QCoro::Task<T> withTimeout(Completer<T> completer,
+                           std::source_location caller = std::source_location::current()) {
+  auto result = co_await completer.waitFor(timing::scaled(kLimit));
+  if (!result) {
+    const char* type = std::is_void_v<T> ? "void" : nullptr;
+    throw TimeoutException(timeoutMessage(type ? QString::fromLatin1(type) : typeName(typeid(T)),
+                                          callerName(caller.function_name())));
+  }
+  if constexpr (!std::is_void_v<T>) co_return std::move(*result);
+}
+
+}  // namespace CompleterTimeout
+}  // namespace oskro
