@@ -9,6 +9,8 @@ if ! ls "$root"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "no fuzz targets"
   exit 0
 fi
+# clang 14 cannot emit coroutines checked by -fsanitize=function ("Cannot represent a
+# difference across sections"), so that one check is left out.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function" \
