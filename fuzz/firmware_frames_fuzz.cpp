@@ -3,6 +3,7 @@
 // oversized length.
 #include "core/network/le_frame_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
