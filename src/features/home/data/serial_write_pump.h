@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+#include "core/base/completion.h"
+
+namespace oskro {
+
+class SerialPort;
+
+// A frame that could not be written. The text always contains "serial".
+class SerialWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes whole frames to the port one after the other, in the order they were queued, never
+// interleaved. Each frame goes out in chunks of at most 512 bytes through non-blocking writes;
+// between chunks the pump yields to the event loop, so received bytes are processed while a long
+// frame is written. After each frame the pump waits until the system has transmitted the output.
+//
+// Failure rules for one frame:
+//  - 16 consecutive write errors: "serial write error at offset " and the offset;
+//  - no byte accepted (or transmitted, while draining) for kStallLimit: "serial write stalled at
+//    offset " and the offset. The limit restarts whenever bytes go out, so a unit that is busy
+//    for a while is not cut off, but nothing blocks the event loop without limit.
+class SerialWritePump : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr qint64 kChunkSize = 512;
+  static constexpr int kFailureLimit = 16;
+  static constexpr std::chrono::milliseconds kStallLimit{5000};
+  static constexpr std::chrono::milliseconds kBusyWait{1};
+  static constexpr std::chrono::milliseconds kErrorWait{2};
+
+  explicit SerialWritePump(std::shared_ptr<SerialPort> port, QObject* parent = nullptr);
+  // Fails every frame not yet written ("serial port closed").
+  ~SerialWritePump() override;
+
+  // Queues a frame. The task ends when the frame has been written and drained; it throws
+  // SerialWriteError when the frame could not be written.
+  QCoro::Task<> send(QByteArray frame);
+
+  bool isRunning() const { return running_; }
+  qsizetype queuedFrames() const { return qsizetype(queue_.size()); }
+
+ private:
+  struct Job {
+    QByteArray frame;
+    std::shared_ptr<Completion<>> done = std::make_shared<Completion<>>();
+  };
+
+  QCoro::Task<> run();
+
+  std::shared_ptr<SerialPort> port_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  std::shared_ptr<Job> current_;
+  bool running_ = false;
+};
+
+}  // namespace oskro
