@@ -1,0 +1,241 @@
+#include "support/simulated_unit.h"
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "core/base/timing.h"
+#include "core/serial/lib_serial_port.h"
+
+namespace oskro::test {
+
+const std::vector<std::uint32_t> SimulatedUnit::kSegments = {0, 3, 4, 5, 6, 7};
+
+SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
+    : QObject(parent),
+      identity_(identity),
+      useCobs_(frames::usesCobsFraming(identity.vendorId, identity.productId)),
+      extractor_(useCobs_) {
+  masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  char name[128] = {};
+  ::ptsname_r(masterFd_, name, sizeof name);
+  portName_ = QString::fromLocal8Bit(name);
+
+  // Keep one descriptor of the application side open for the unit's whole life: without it the
+  // master reads EIO whenever the application has closed its port. The line starts raw, so that
+  // nothing the unit sends is echoed or translated before the application configures it.
+  slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  termios t{};
+  ::tcgetattr(slaveFd_, &t);
+  ::cfmakeraw(&t);
+  ::tcsetattr(slaveFd_, TCSANOW, &t);
+
+  for (auto number : kSegments) segments_[number] = QByteArray();
+
+  readNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Read);
+  connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimulatedUnit::onReadable);
+  writeNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Write);
+  writeNotifier_->setEnabled(false);
+  connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &SimulatedUnit::onWritable);
+}
+
+SimulatedUnit::~SimulatedUnit() {
+  hangUp();
+  if (slaveFd_ >= 0) ::close(slaveFd_);
+}
+
+std::shared_ptr<LibSerialPort> SimulatedUnit::makePort() const {
+  return LibSerialPort::byName(portName_);
+}
+
+QByteArray SimulatedUnit::segment(std::uint32_t number) const {
+  auto it = segments_.find(number);
+  return it == segments_.end() ? QByteArray() : it->second;
+}
+
+void SimulatedUnit::setSegment(std::uint32_t number, QByteArray content) {
+  segments_[number] = std::move(content);
+}
+
+void SimulatedUnit::refuseWrites(int count, cmd::CommandResult result) {
+  refusals_ = count;
+  refusal_ = result;
+}
+
+void SimulatedUnit::setAnswerDelay(std::chrono::milliseconds delay) { delay_ = delay; }
+void SimulatedUnit::setSilent(bool silent) { silent_ = silent; }
+void SimulatedUnit::setAnswerSegment(std::optional<std::uint32_t> segment) { answerSegment_ = segment; }
+void SimulatedUnit::setOmitSegment(bool omit) { omitSegment_ = omit; }
+void SimulatedUnit::setFallback(
+    std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback) {
+  fallback_ = std::move(fallback);
+}
+
+void SimulatedUnit::setReading(bool reading) {
+  if (readNotifier_) readNotifier_->setEnabled(reading);
+}
+
+void SimulatedUnit::hangUpAfterReceiving(qsizetype bytes) { hangUpAt_ = received_.size() + bytes; }
+
+void SimulatedUnit::hangUp() {
+  if (masterFd_ < 0) return;
+  readNotifier_.reset();
+  writeNotifier_.reset();
+  ::close(masterFd_);
+  masterFd_ = -1;
+  emit hungUp();
+}
+
+void SimulatedUnit::onReadable() {
+  QPointer<SimulatedUnit> self(this);
+  char buffer[4096];
+  while (masterFd_ >= 0) {
+    qsizetype want = qsizetype(sizeof buffer);
+    if (hangUpAt_) want = std::min(want, *hangUpAt_ - received_.size());
+    if (want <= 0) {
+      hangUp();
+      return;
+    }
+    const ssize_t n = ::read(masterFd_, buffer, size_t(want));
+    if (n <= 0) return;  // EAGAIN, or no application side open
+    received_.append(buffer, qsizetype(n));
+    emit bytesArrived(received_.size());
+    if (!self) return;
+    extractor_.feed(QByteArrayView(buffer, qsizetype(n)), [this](QByteArray payload) {
+      cmd::Command command;
+      if (!command.ParseFromArray(payload.constData(), int(payload.size()))) return;
+      commands_.push_back(command);
+      handleCommand(command);
+    });
+    if (!self) return;
+  }
+}
+
+void SimulatedUnit::handleCommand(const cmd::Command& command) {
+  QPointer<SimulatedUnit> self(this);
+  emit commandReceived(command);
+  if (!self || silent_) return;
+  const std::optional<cmd::Response> answer = answerFor(command);
+  if (!answer) return;
+  if (delay_.count() <= 0) {
+    sendResponse(*answer);
+    return;
+  }
+  QTimer::singleShot(timing::scaled(delay_), this, [this, r = *answer] {
+    if (!silent_) sendResponse(r);
+  });
+}
+
+template <typename Answer>
+void SimulatedUnit::fillSegment(Answer* answer, std::uint32_t requested) const {
+  if (omitSegment_) return;
+  answer->set_segment(answerSegment_.value_or(requested));
+}
+
+std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& command) {
+  cmd::Response r;
+  switch (command.req_case()) {
+    case cmd::Command::kPing:
+      r.mutable_pong()->set_seqno(command.ping().seqno());
+      return r;
+    case cmd::Command::kReadConfiguration: {
+      const auto number = command.readconfiguration().segment();
+      auto* answer = r.mutable_readconfiguration();
+      auto it = segments_.find(number);
+      answer->set_result(it == segments_.end() ? cmd::notSupported : cmd::ok);
+      fillSegment(answer, number);
+      answer->set_data(it == segments_.end() ? std::string() : it->second.toStdString());
+      return r;
+    }
+    case cmd::Command::kWriteConfiguration: {
+      const auto& request = command.writeconfiguration();
+      auto* answer = r.mutable_writeconfiguration();
+      fillSegment(answer, request.segment());
+      auto it = segments_.find(request.segment());
+      if (refusals_ > 0) {
+        --refusals_;
+        answer->set_result(refusal_);
+      } else if (it == segments_.end()) {
+        answer->set_result(cmd::notSupported);
+      } else {
+        it->second = QByteArray::fromStdString(request.data());
+        answer->set_result(cmd::ok);
+        answer->set_byteswritten(std::uint32_t(request.data().size()));
+      }
+      return r;
+    }
+    case cmd::Command::kEraseConfiguration: {
+      const auto number = command.eraseconfiguration().segment();
+      auto* answer = r.mutable_eraseconfiguration();
+      fillSegment(answer, number);
+      auto it = segments_.find(number);
+      if (it == segments_.end()) {
+        answer->set_result(cmd::notSupported);
+      } else {
+        it->second.clear();
+        answer->set_result(cmd::ok);
+      }
+      return r;
+    }
+    default:
+      if (fallback_) return fallback_(command);
+      return std::nullopt;
+  }
+}
+
+QByteArray SimulatedUnit::frameFor(const QByteArray& payload) const {
+  return *frames::buildFrame(payload, useCobs_);
+}
+
+void SimulatedUnit::sendResponse(const cmd::Response& response) {
+  sendPayload(QByteArray::fromStdString(response.SerializeAsString()));
+}
+
+void SimulatedUnit::sendPayload(const QByteArray& payload) { writeOut(frameFor(payload)); }
+
+void SimulatedUnit::sendRaw(const QByteArray& bytes) { writeOut(bytes); }
+
+void SimulatedUnit::sendGarbage(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = char(0x80 | ((i * 37) & 0x7F));  // no zeros
+  writeOut(bytes);
+}
+
+void SimulatedUnit::sendCorruptFrame() {
+  cmd::Response pong;
+  pong.mutable_pong()->set_seqno(99);
+  const QByteArray payload = QByteArray::fromStdString(pong.SerializeAsString());
+  if (!useCobs_) {
+    writeOut(frames::buildLengthFrame(QByteArray::fromHex("FFFFFFFF")));
+    return;
+  }
+  QByteArray decoded = *frames::cobsDecode(frames::buildCobsFrame(payload)->chopped(1));
+  decoded[qsizetype(frames::kHeaderSize)] = char(decoded[qsizetype(frames::kHeaderSize)] ^ 0x01);
+  writeOut(frames::cobsEncode(decoded) + QByteArray(1, '\0'));
+}
+
+void SimulatedUnit::writeOut(const QByteArray& bytes) {
+  if (masterFd_ < 0) return;
+  outgoing_.append(bytes);
+  onWritable();
+}
+
+void SimulatedUnit::onWritable() {
+  while (masterFd_ >= 0 && !outgoing_.isEmpty()) {
+    const ssize_t n = ::write(masterFd_, outgoing_.constData(), size_t(outgoing_.size()));
+    if (n <= 0) break;
+    outgoing_.remove(0, qsizetype(n));
+  }
+  if (writeNotifier_) writeNotifier_->setEnabled(!outgoing_.isEmpty());
+}
+
+}  // namespace oskro::test

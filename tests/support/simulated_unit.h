@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/base/command_messages.h"
+#include "features/home/data/serial_frames.h"
+
+class QSocketNotifier;
+
+namespace oskro {
+class LibSerialPort;
+}
+
+namespace oskro::test {
+
+// A stand-in for the control unit on the master side of a pseudo-terminal. The application side
+// opens portName() through the real libserialport wrapper (the test pty shim makes that work).
+// The unit speaks the framing that its USB identity selects, answers ping and the read, write
+// and erase of the six storage segments (kept in memory), and can be told to misbehave.
+class SimulatedUnit : public QObject {
+  Q_OBJECT
+
+ public:
+  struct UsbIdentity {
+    int vendorId = 0x04D8;
+    int productId = 0xE4C1;  // a COBS unit
+  };
+  static constexpr UsbIdentity kCobsUnit{0x04D8, 0xE4C1};
+  static constexpr UsbIdentity kLengthUnit{0x04D8, 0xEEEF};
+  static const std::vector<std::uint32_t> kSegments;  // 0, 3, 4, 5, 6, 7
+
+  explicit SimulatedUnit(UsbIdentity identity = kCobsUnit, QObject* parent = nullptr);
+  ~SimulatedUnit() override;
+
+  QString portName() const { return portName_; }
+  UsbIdentity identity() const { return identity_; }
+  bool useCobs() const { return useCobs_; }
+  // The application side of the link, looked up by name through libserialport (not opened).
+  std::shared_ptr<LibSerialPort> makePort() const;
+  // A descriptor on the application side, for checking its line settings with tcgetattr.
+  int slaveDescriptor() const { return slaveFd_; }
+
+  // Storage segments.
+  QByteArray segment(std::uint32_t number) const;
+  void setSegment(std::uint32_t number, QByteArray content);
+
+  // Misbehaviour.
+  void refuseWrites(int count, cmd::CommandResult result = cmd::flashWriteError);
+  void setAnswerDelay(std::chrono::milliseconds delay);  // scaled by the timing source
+  void setSilent(bool silent);                            // receive, never answer
+  void setAnswerSegment(std::optional<std::uint32_t> segment);  // force this segment in answers
+  void setOmitSegment(bool omit);                               // answers without segment
+  void setReading(bool reading);  // stop reading: the application's writes back up
+  void hangUpAfterReceiving(qsizetype bytes);  // close the line once that many more bytes came
+  void hangUp();
+  bool isHungUp() const { return masterFd_ < 0; }
+
+  // Handler for requests the unit does not answer by itself; nothing: no answer.
+  void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
+
+  // Unsolicited output.
+  void sendResponse(const cmd::Response& response);
+  void sendPayload(const QByteArray& payload);
+  void sendRaw(const QByteArray& bytes);
+  void sendGarbage(qsizetype size = 100);
+  // A frame that fails the receiver's checks (COBS: wrong payload CRC; length framing: a payload
+  // that is no Response).
+  void sendCorruptFrame();
+  // The frame the unit would send for this payload.
+  QByteArray frameFor(const QByteArray& payload) const;
+
+  // What the unit received.
+  const QByteArray& receivedBytes() const { return received_; }
+  const std::vector<cmd::Command>& commands() const { return commands_; }
+
+ signals:
+  void commandReceived(const cmd::Command& command);
+  void bytesArrived(qsizetype total);
+  void hungUp();
+
+ private:
+  void onReadable();
+  void onWritable();
+  void handleCommand(const cmd::Command& command);
+  std::optional<cmd::Response> answerFor(const cmd::Command& command);
+  void writeOut(const QByteArray& bytes);
+  template <typename Answer>
+  void fillSegment(Answer* answer, std::uint32_t requested) const;
+
+  UsbIdentity identity_;
+  bool useCobs_;
+  int masterFd_ = -1;
+  int slaveFd_ = -1;
+  QString portName_;
+  std::unique_ptr<QSocketNotifier> readNotifier_;
+  std::unique_ptr<QSocketNotifier> writeNotifier_;
+  QByteArray outgoing_;
+  frames::FrameExtractor extractor_;
+  QByteArray received_;
+  std::vector<cmd::Command> commands_;
+  std::map<std::uint32_t, QByteArray> segments_;
+
+  int refusals_ = 0;
+  cmd::CommandResult refusal_ = cmd::flashWriteError;
+  std::chrono::milliseconds delay_{0};
+  bool silent_ = false;
+  std::optional<std::uint32_t> answerSegment_;
+  bool omitSegment_ = false;
+  std::optional<qsizetype> hangUpAt_;
+  std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback_;
+};
+
+}  // namespace oskro::test
