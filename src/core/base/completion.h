@@ -14,49 +14,59 @@ namespace oskro {
 // A one-shot result that one coroutine awaits and some other code settles later, with a value or
 // an exception. The first settlement wins. The waiting coroutine is resumed from the event loop
 // (never from inside the code that settles it), so a signal handler or a destructor may settle
-// it safely. Share it through std::shared_ptr and co_await *completion.
+// it safely.
+//
+// Copies share one state (the coroutine machinery may copy an awaitable before awaiting it), so
+// hand copies around freely: `Completion<int> done; ...; int v = co_await done;`.
 template <typename T = void>
 class Completion {
   using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
 
+  struct State {
+    bool settled = false;
+    std::optional<Stored> value;
+    std::exception_ptr error;
+    std::coroutine_handle<> waiter;
+  };
+
  public:
-  bool isSettled() const { return settled_; }
+  bool isSettled() const { return state_->settled; }
 
   template <typename U = T>
     requires(!std::is_void_v<U>)
-  void resolve(U value) {
-    if (settled_) return;
-    value_.emplace(std::move(value));
+  void resolve(U value) const {
+    if (state_->settled) return;
+    state_->value.emplace(std::move(value));
     settle();
   }
 
   template <typename U = T>
     requires std::is_void_v<U>
-  void resolve() {
-    if (settled_) return;
-    value_.emplace(true);
+  void resolve() const {
+    if (state_->settled) return;
+    state_->value.emplace(true);
     settle();
   }
 
-  void reject(std::exception_ptr error) {
-    if (settled_) return;
-    error_ = std::move(error);
+  void reject(std::exception_ptr error) const {
+    if (state_->settled) return;
+    state_->error = std::move(error);
     settle();
   }
 
   // Awaitable interface.
-  bool await_ready() const noexcept { return settled_; }
-  void await_suspend(std::coroutine_handle<> waiter) noexcept { waiter_ = waiter; }
-  T await_resume() {
-    if (error_) std::rethrow_exception(error_);
-    if constexpr (!std::is_void_v<T>) return std::move(*value_);
+  bool await_ready() const noexcept { return state_->settled; }
+  void await_suspend(std::coroutine_handle<> waiter) const noexcept { state_->waiter = waiter; }
+  T await_resume() const {
+    if (state_->error) std::rethrow_exception(state_->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*state_->value);
   }
 
  private:
-  void settle() {
-    settled_ = true;
-    if (!waiter_) return;
-    auto waiter = std::exchange(waiter_, {});
+  void settle() const {
+    state_->settled = true;
+    if (!state_->waiter) return;
+    auto waiter = std::exchange(state_->waiter, {});
     if (!QCoreApplication::instance()) {
       waiter.resume();
       return;
@@ -65,10 +75,7 @@ class Completion {
         QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
   }
 
-  bool settled_ = false;
-  std::optional<Stored> value_;
-  std::exception_ptr error_;
-  std::coroutine_handle<> waiter_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace oskro

@@ -230,7 +230,7 @@ QCoro::Task<cmd::Response> SerialDeviceDataSource::requestResponse(cmd::Command 
 
   // Subscribe before sending, so that no answer passes unseen. The context object carries every
   // connection of this request: deleting it unsubscribes, also after a timeout.
-  auto answer = std::make_shared<Completion<cmd::Response>>();
+  Completion<cmd::Response> answer;
   QPointer<QObject> listener = new QObject(&requestListeners_);
   struct Unsubscribe {
     QPointer<QObject>& listener;
@@ -241,20 +241,20 @@ QCoro::Task<cmd::Response> SerialDeviceDataSource::requestResponse(cmd::Command 
   // resumes. So a late answer cannot complete a request that has timed out.
   connect(this, &SerialDeviceDataSource::responseReceived, listener,
           [answer, accepts = std::move(accepts)](const cmd::Response& response) {
-            if (answer->isSettled()) return;
+            if (answer.isSettled()) return;
             try {
-              if (accepts(response)) answer->resolve(response);
+              if (accepts(response)) answer.resolve(response);
             } catch (...) {
-              answer->reject(std::current_exception());
+              answer.reject(std::current_exception());
             }
           });
   connect(this, &SerialDeviceDataSource::responseStreamClosed, listener, [answer] {
-    answer->reject(std::make_exception_ptr(DeviceDisconnectedError()));
+    answer.reject(std::make_exception_ptr(DeviceDisconnectedError()));
   });
   auto* timer = new QTimer(listener);
   timer->setSingleShot(true);
   connect(timer, &QTimer::timeout, listener,
-          [answer] { answer->reject(std::make_exception_ptr(RequestTimeoutError())); });
+          [answer] { answer.reject(std::make_exception_ptr(RequestTimeoutError())); });
   timing::start(*timer, kRequestTimeout);
 
   try {
@@ -263,7 +263,7 @@ QCoro::Task<cmd::Response> SerialDeviceDataSource::requestResponse(cmd::Command 
     if (namesLostLink(e.what(), false)) throw DeviceDisconnectedError();
     throw;
   }
-  co_return co_await *answer;
+  co_return co_await answer;
 }
 
 // ---- receiving ----

@@ -69,8 +69,8 @@ SerialWritePump::SerialWritePump(std::shared_ptr<SerialPort> port, QObject* pare
     : QObject(parent), port_(std::move(port)) {}
 
 SerialWritePump::~SerialWritePump() {
-  if (current_) current_->done->reject(closedError());
-  for (auto& job : queue_) job->done->reject(closedError());
+  if (current_) current_->done.reject(closedError());
+  for (auto& job : queue_) job->done.reject(closedError());
 }
 
 QCoro::Task<> SerialWritePump::send(QByteArray frame) {
@@ -79,7 +79,7 @@ QCoro::Task<> SerialWritePump::send(QByteArray frame) {
   auto done = job->done;
   queue_.push_back(std::move(job));
   if (!running_) run();
-  co_await *done;
+  co_await done;
 }
 
 QCoro::Task<> SerialWritePump::run() {
@@ -98,9 +98,9 @@ QCoro::Task<> SerialWritePump::run() {
     if (!self) co_return;  // the destructor has failed every job
     current_.reset();
     if (failure) {
-      job->done->reject(failure);
+      job->done.reject(failure);
     } else {
-      job->done->resolve();
+      job->done.resolve();
     }
   }
   running_ = false;

@@ -54,7 +54,7 @@ class SerialWritePump : public QObject {
  private:
   struct Job {
     QByteArray frame;
-    std::shared_ptr<Completion<>> done = std::make_shared<Completion<>>();
+    Completion<> done;
   };
 
   QCoro::Task<> run();
