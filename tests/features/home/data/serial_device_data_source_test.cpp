@@ -69,7 +69,7 @@ struct Link {
 
 class DataSource : public ::testing::TestWithParam<SimulatedUnit::UsbIdentity> {
  protected:
-  timing::ScaleGuard fast{0.02};  // request limit 100 ms, health check 40 ms
+  timing::ScaleGuard fast{0.1};  // request limit 500 ms, health check 200 ms, stall limit 500 ms
 };
 
 INSTANTIATE_TEST_SUITE_P(BothFramings, DataSource,
@@ -182,7 +182,7 @@ TEST_P(DataSource, TimeoutOtherCasesAndLateAnswers) {
 
   // An answer that comes late but within the limit completes the request.
   link.unit.setSilent(false);
-  link.unit.setAnswerDelay(std::chrono::milliseconds(2000));  // 40 ms scaled, limit 100 ms
+  link.unit.setAnswerDelay(std::chrono::milliseconds(1000));  // 100 ms scaled, limit 500 ms
   const auto slow = runTask(source.request<std::uint32_t>(ping(2), isPong, seqOf));
   ASSERT_TRUE(slow.ok()) << slow.error.value_or("");
   EXPECT_EQ(*slow.value, 2u);

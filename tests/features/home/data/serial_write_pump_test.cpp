@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "core/base/timing.h"
@@ -19,6 +20,7 @@ class ScriptedPort final : public SerialPort {
  public:
   std::deque<qint64> writeResults;  // > 0: accept up to this many, 0: nothing, < 0: error
   std::deque<qint64> outputResults;
+  std::function<qint64(qint64 size)> writeHook;  // replaces the script when set
   std::vector<qint64> writes;       // sizes offered per write call that accepted bytes
   QByteArray written;
   int drainChecks = 0;
@@ -44,7 +46,9 @@ class ScriptedPort final : public SerialPort {
   qint64 writeNonBlocking(const char* data, qint64 size) override {
     ++calls;
     qint64 result = size;
-    if (!writeResults.empty()) {
+    if (writeHook) {
+      result = std::min(size, writeHook(size));
+    } else if (!writeResults.empty()) {
       result = writeResults.front();
       writeResults.pop_front();
       if (result > size) result = size;
@@ -127,18 +131,21 @@ TEST_F(PumpTest, AStalledPortFailsTheFrameInsteadOfBlocking) {
 }
 
 TEST_F(PumpTest, TheStallLimitRestartsWhenBytesGoOut) {
-  // One byte goes out after every 15 refusals (each followed by a wait of at least 1 ms): the
-  // frame takes far longer than the scaled limit of 50 ms in all, but never stands still that
-  // long, so it is written.
-  for (int i = 0; i < 8; ++i) {
-    for (int j = 0; j < 15; ++j) port->writeResults.push_back(0);
-    port->writeResults.push_back(1);
-  }
+  // One byte goes out every 0.6 stall limits: the frame needs almost five limits in all, but it
+  // never stands still for a whole one, so it is written.
+  timing::ScaleGuard slower(0.04);  // stall limit 200 ms
+  const qint64 limit = timing::scaled(SerialWritePump::kStallLimit).count();
   const qint64 started = timing::monotonicMs();
+  int accepted = 0;
+  port->writeHook = [&](qint64) -> qint64 {
+    if (timing::monotonicMs() - started < (accepted + 1) * limit * 6 / 10) return 0;
+    ++accepted;
+    return 1;
+  };
   const auto result = runTask(pump.send(pattern(8, 'q')));
   ASSERT_TRUE(result.ok()) << result.error.value_or("");
   EXPECT_EQ(port->written, pattern(8, 'q'));
-  EXPECT_GT(timing::monotonicMs() - started, timing::scaled(SerialWritePump::kStallLimit).count());
+  EXPECT_GT(timing::monotonicMs() - started, 4 * limit);
 }
 
 TEST_F(PumpTest, DrainWaitsForTheOutputAndFailsWhenItStandsStill) {
