@@ -1,0 +1,31 @@
+#include "features/home/domain/kinds/splitter_output.h"
+
+#include "config_outputs.pb.h"
+#include "features/home/domain/conversions.h"
+#include "features/home/domain/io_device_model.h"
+
+namespace oskro {
+
+SplitterOutput::SplitterOutput(const IODeviceModel* model) : model_(model) {
+  makeRootParameter(ParameterKind::outputList, QString());
+}
+
+QString SplitterOutput::deviceTypeName() const { return QStringLiteral("Controller"); }
+
+QString SplitterOutput::defaultItemName() const { return QStringLiteral("Controller"); }
+
+QByteArray SplitterOutput::serializeConfig() const {
+  config::SplitterOutputConfigData message;
+  for (const auto& ref : parameter()->deviceListValue()) {
+    const auto* output = dynamic_cast<const ODevice*>(ref.data());
+    if (!output) continue;
+    std::optional<qint64> id = output->newId;
+    if (model_) id = conversion::referenceId(*model_, output);
+    if (!id) continue;
+    message.add_outputids(conversion::toInt32(*id, "outputIds"));
+  }
+  const std::string bytes = message.SerializeAsString();
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+}  // namespace oskro
