@@ -32,6 +32,13 @@ qint64 voltsToCounts(double volts, double fullScale) { return truncateToInt(volt
 
 double countsToVolts(qint64 counts, double fullScale) { return static_cast<double>(counts) * fullScale / 1024.0; }
 
+qint64 countsToWholeVolts(qint64 counts, double fullScale) {
+  const qint64 truncated = truncateToInt(countsToVolts(counts, fullScale));
+  for (qint64 candidate : {truncated, truncated + 1, truncated - 1})
+    if (voltsToCounts(static_cast<double>(candidate), fullScale) == counts) return candidate;
+  return truncated;
+}
+
 qint32 toInt32(qint64 value, const char* field) {
   if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
     throw DeviceConfigError(

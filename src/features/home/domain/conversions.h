@@ -24,6 +24,10 @@ qint64 scaleToInt(double value, double scaling);
 // selected range; fullScale is 5, 12 or 1024 ("Raw" stores the number itself).
 qint64 voltsToCounts(double volts, double fullScale);
 double countsToVolts(qint64 counts, double fullScale);
+// Reads counts back as whole volts: the whole number of volts that is written as
+// exactly these counts when there is one (so that a value survives any number of
+// writes and reads), else the volts truncated toward zero.
+qint64 countsToWholeVolts(qint64 counts, double fullScale);
 
 // Range checks of a number against its message field; the error names the field.
 qint32 toInt32(qint64 value, const char* field);

@@ -116,8 +116,8 @@ void AnalogInput::deserializeConfig(const QByteArray& bytes) {
   interpolationInBParam->setValue(countsToVolts(message.inmaxvalue(), scale));
   interpolationOutAParam->setValue(qint64{message.outminvalue()});
   interpolationOutBParam->setValue(qint64{message.outmaxvalue()});
-  faultMinValueParam->setValue(truncateToInt(countsToVolts(message.faultminvalue(), scale)));
-  faultMaxValueParam->setValue(truncateToInt(countsToVolts(message.faultmaxvalue(), scale)));
+  faultMinValueParam->setValue(countsToWholeVolts(message.faultminvalue(), scale));
+  faultMaxValueParam->setValue(countsToWholeVolts(message.faultmaxvalue(), scale));
   pullupEnableParam->setValue(message.pullupenable());
 }
 
