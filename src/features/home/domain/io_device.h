@@ -99,6 +99,8 @@ class IODevice : public QObject {
   // The CAN object id of a device created by a CAN preset (0 when unset); none for
   // every other kind.
   virtual std::optional<qint64> presetObjectId() const { return std::nullopt; }
+  // The CAN ID of a CAN network; none while it is unset and for every other kind.
+  virtual std::optional<qint64> canbusNetworkId() const { return std::nullopt; }
   // Takes the device out of anything it registered itself in (CAN frame tables)
   // before the model drops it.
   virtual void detach() {}

@@ -110,6 +110,16 @@ std::vector<ODevice*> IODeviceModel::outputDevices() const {
 
 std::vector<IODevice*> IODeviceModel::canbusRouters() const { return devicesInCategory(DeviceType::canbusRouter); }
 
+std::vector<IODevice*> IODeviceModel::canbusNetworkDevices() const {
+  return devicesInCategory(DeviceType::canbusNetwork);
+}
+
+IODevice* IODeviceModel::canbusNetworkById(qint64 id) const {
+  for (auto* network : canbusNetworkDevices())
+    if (network->canbusNetworkId() == id) return network;
+  return nullptr;
+}
+
 std::vector<IODevice*> IODeviceModel::canbusPresetsDevices(qint64 canbusId) const {
   std::vector<IODevice*> result;
   for (auto* d : devicesInCategory(DeviceType::canbusPreset))

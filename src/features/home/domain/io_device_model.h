@@ -58,12 +58,15 @@ class IODeviceModel {
   std::vector<IDevice*> inputDevices() const;
   std::vector<ODevice*> outputDevices() const;
   std::vector<IODevice*> canbusRouters() const;
+  std::vector<IODevice*> canbusNetworkDevices() const;
   // The CAN presets whose network number is canbusId.
   std::vector<IODevice*> canbusPresetsDevices(qint64 canbusId) const;
 
   IDevice* inputById(qint64 id) const;
   // Searches the device list only, never the splitter outputs.
   ODevice* outputById(qint64 id) const;
+  // The first CAN network whose CAN ID is id; a network without CAN ID never matches.
+  IODevice* canbusNetworkById(qint64 id) const;
   IDevice* presetInputByObjectId(qint64 id) const;
   ODevice* presetOutputByObjectId(qint64 id) const;
 

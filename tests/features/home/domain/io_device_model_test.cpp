@@ -131,6 +131,13 @@ TEST(IODeviceModel, LookupsByIdAndObjectId) {
   EXPECT_EQ(model.presetOutputByObjectId(3), presetOut);
   EXPECT_EQ(model.presetOutputByObjectId(4), nullptr);
 
+  auto* unsetNetwork = model.addDevice(std::make_unique<StandInNetwork>());
+  auto* networkOne = model.addDevice(std::make_unique<StandInNetwork>());
+  networkOne->canId->setValue(1);
+  EXPECT_EQ(model.canbusNetworkById(1), networkOne) << "a network without CAN ID never matches";
+  EXPECT_EQ(model.canbusNetworkById(0), nullptr);
+  EXPECT_EQ(model.canbusNetworkDevices(), (std::vector<IODevice*>{unsetNetwork, networkOne}));
+
   auto* onOne = model.addDevice(std::make_unique<StandInPreset>(1));
   model.addDevice(std::make_unique<StandInPreset>(2));
   EXPECT_EQ(model.canbusPresetsDevices(1), std::vector<IODevice*>{onOne});

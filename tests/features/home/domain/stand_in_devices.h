@@ -69,7 +69,12 @@ class StandInPresetOutput : public StandInPresetDevice<ODevice> {
 
 class StandInNetwork : public IODevice {
  public:
-  StandInNetwork() { makeRootParameter(ParameterKind::nothing, QStringLiteral("Canbus")); }
+  StandInNetwork() {
+    auto* root = makeRootParameter(ParameterKind::nothing, QStringLiteral("Canbus"));
+    canId = root->addChildParameter(ParameterKind::integer, QStringLiteral("CAN ID"));
+  }
+  std::optional<qint64> canbusNetworkId() const override { return canId->intValue(); }
+  DeviceParameter* canId;
   DeviceType deviceType() const override { return DeviceType::canbusNetwork; }
   QString deviceTypeName() const override { return QStringLiteral("Canbus Network"); }
   QString defaultItemName() const override { return QStringLiteral("Canbus"); }
