@@ -1,5 +1,7 @@
 #include "features/home/domain/kinds/kind_support.h"
 
+#include "core/utils/proto_encoding.h"
+
 namespace oskro {
 
 QString toString(VoltageRange value) {
@@ -60,13 +62,10 @@ double fullScale(VoltageRange range) {
 
 namespace kind_support {
 
-QByteArray toBytes(const google::protobuf::MessageLite& message) {
-  const std::string bytes = message.SerializeAsString();
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QByteArray toBytes(const google::protobuf::Message& message) { return proto::serialize(message); }
 
-void parse(google::protobuf::MessageLite& message, const QByteArray& bytes, const IODevice& device) {
-  if (!message.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size())))
+void parse(google::protobuf::Message& message, const QByteArray& bytes, const IODevice& device) {
+  if (!proto::parse(message, bytes))
     throw DeviceConfigError(QStringLiteral("%1: the stored configuration cannot be read")
                                 .arg(device.deviceTypeName())
                                 .toStdString());

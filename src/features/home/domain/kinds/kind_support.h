@@ -2,8 +2,7 @@
 
 #include <QByteArray>
 #include <QStringList>
-#include <google/protobuf/message_lite.h>
-#include <string>
+#include <google/protobuf/message.h>
 
 #include "features/home/domain/io_device.h"
 
@@ -32,10 +31,10 @@ inline constexpr double kFrequencyFullScale = 5.0;
 
 namespace kind_support {
 
-QByteArray toBytes(const google::protobuf::MessageLite& message);
+QByteArray toBytes(const google::protobuf::Message& message);
 
 // Parses bytes as the kind's message or throws DeviceConfigError naming the device.
-void parse(google::protobuf::MessageLite& message, const QByteArray& bytes, const IODevice& device);
+void parse(google::protobuf::Message& message, const QByteArray& bytes, const IODevice& device);
 
 // The list index held by an enumeration node as a member of E (members 0..count-1),
 // or a DeviceConfigError naming the node.

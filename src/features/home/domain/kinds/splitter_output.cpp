@@ -3,6 +3,7 @@
 #include "config_outputs.pb.h"
 #include "features/home/domain/conversions.h"
 #include "features/home/domain/io_device_model.h"
+#include "features/home/domain/kinds/kind_support.h"
 
 namespace oskro {
 
@@ -24,8 +25,7 @@ QByteArray SplitterOutput::serializeConfig() const {
     if (!id) continue;
     message.add_outputids(conversion::toInt32(*id, "outputIds"));
   }
-  const std::string bytes = message.SerializeAsString();
-  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return kind_support::toBytes(message);
 }
 
 }  // namespace oskro
