@@ -354,6 +354,9 @@ class ControllerCheck {
 
   void checkLeaf(const Json& f, const std::string& type, const std::string& where) {
     if (f.contains("fields")) err(where, "a value parameter has no children");
+    // The transmission setup finds leaves by name (output pins) and by group and name
+    // (when it rebuilds a controller): a name stands for one parameter.
+    if (!leafNames_.insert(f.value("name", std::string())).second) err(where, "another parameter has the same name");
     // Every value is stored: tag and a field type that fits how the kind is written.
     const long long tag = f.contains("protoTag") && f["protoTag"].is_number() ? f["protoTag"].get<long long>() : -1;
     const std::string protoType = f.value("protoType", std::string());
@@ -579,6 +582,7 @@ class ControllerCheck {
   std::map<std::string, Json> templates_;
   std::set<std::string> mapIds_;
   std::map<std::string, std::string> protoNames_;
+  std::set<std::string> leafNames_;
   TagUse tags_;
 };
 
@@ -1085,7 +1089,7 @@ TEST_F(ReferenceData, PresetDescriptionsFollowTheFormatAndConnectToControllerInp
   EXPECT_TRUE(keys.count("inWakeup")) << "no preset input wakes the unit";
   EXPECT_GT(topInputs, 0);
   EXPECT_GT(nestedInputs, 0);
-  EXPECT_GT(topOutputs + nestedOutputs, 0);
+  EXPECT_GT(topOutputs, 0);
   EXPECT_GT(nestedOutputs, 0);
 }
 
