@@ -94,6 +94,9 @@ StorageBootstrap::Phase StorageBootstrap::phase() {
 
 int StorageBootstrap::startsBegun() { return state().begun; }
 
-void StorageBootstrap::resetForTests() { state().start.reset(); }
+void StorageBootstrap::resetForTests() {
+  state().start.reset();
+  state().begun = 0;
+}
 
 }  // namespace oskro

@@ -20,7 +20,7 @@ class StorageBootstrap {
   static Phase phase();
   // How many starts have begun in this process (diagnostics and tests).
   static int startsBegun();
-  // Forgets the shared start (tests).
+  // Forgets the shared start and the count (tests).
   static void resetForTests();
 };
 
