@@ -346,8 +346,9 @@ QList<NamedPerspective> PerspectiveStore::listRecords(const Records& records, co
   };
   std::vector<Listed> listed;
   if (!records.is_object()) return {};
-  for (const auto& [rawKey, record] : records.items()) {
-    const QString key = QString::fromStdString(rawKey);
+  for (const auto& item : records.items()) {
+    const QString key = QString::fromStdString(item.key());
+    const Json& record = item.value();
     if (isInternalKey(key)) continue;
     const auto [recordCategory, name] = splitKey(key);
     if (recordCategory != category || !record.is_object()) continue;

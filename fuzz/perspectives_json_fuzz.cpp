@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to the reader of "perspectives.json": parsing, listing every
+// category found in the keys, and writing the records back out.
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "core/storage/perspective_store.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  oskro::PerspectiveStore::Records records;
+  try {
+    records = oskro::PerspectiveStore::parseRecords(text);
+  } catch (const oskro::StorageError&) {
+    return 0;
+  }
+  for (const auto& [key, value] : records.items()) {
+    const QString k = QString::fromStdString(key);
+    const qsizetype at = k.indexOf(QStringLiteral("::"));
+    const QString category = at > 0 ? k.left(at) : QStringLiteral("Default");
+    try {
+      for (const auto& perspective : oskro::PerspectiveStore::listRecords(records, category)) {
+        (void)perspective.savedAt.isValid();
+      }
+    } catch (const oskro::StorageError&) {
+    }
+  }
+  // What is read must write back and read again to the same records.
+  const QByteArray written = oskro::PerspectiveStore::serializeRecords(records);
+  if (oskro::PerspectiveStore::parseRecords(written) != records) __builtin_trap();
+  return 0;
+}
