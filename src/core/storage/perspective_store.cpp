@@ -205,7 +205,7 @@ Json readOlderBox(const fs::path& winner) {
   std::error_code ec;
   fs::remove_all(scratch, ec);  // a link is removed itself, never followed
   if (ec) fsFailure("remove", scratch, ec);
-  fs::create_directory(scratch, ec);
+  fs::create_directories(scratch, ec);
   if (ec) fsFailure("create", scratch, ec);
   fs::permissions(scratch, fs::perms::owner_all, ec);
 

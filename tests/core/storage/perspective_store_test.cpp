@@ -12,13 +12,14 @@
 
 #include "core/base/timing.h"
 #include "core/storage/kv_store.h"
+#include "core/platform/standard_folders.h"
 #include "core/storage/storage_paths.h"
-#include "core/storage/storage_test_util.h"
+#include "support/await_sync.h"
 
 namespace oskro {
 namespace {
 
-using storage_test::run;
+using test::awaitSync;
 using Json = nlohmann::ordered_json;
 
 QByteArray readFile(const QString& path) {
@@ -43,7 +44,7 @@ class PerspectiveStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    setStandardFoldersRootForTests(dir.path());
+    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     PerspectiveStore::resetForTests();
     KvStore::reset();
     timing::setWallClock([this] { return QDateTime::fromMSecsSinceEpoch(nowMs); });
@@ -52,7 +53,7 @@ class PerspectiveStoreTest : public ::testing::Test {
     timing::setWallClock(nullptr);
     PerspectiveStore::resetForTests();
     KvStore::reset();
-    setStandardFoldersRootForTests({});
+    platform::setStandardFolders(nullptr);
   }
 
   QString storeFolder() const { return dir.filePath("documents/Tarnwick/perspectives"); }
@@ -84,15 +85,15 @@ class PerspectiveStoreTest : public ::testing::Test {
 };
 
 TEST_F(PerspectiveStoreTest, StartsEmptyAndWritesTheFixedFileForm) {
-  EXPECT_TRUE(run(PerspectiveStore::loadAll("dashboard")).isEmpty());
-  EXPECT_EQ(run(PerspectiveStore::getLastStateJson("dashboard")), std::nullopt);
+  EXPECT_TRUE(awaitSync(PerspectiveStore::loadAll("dashboard")).isEmpty());
+  EXPECT_EQ(awaitSync(PerspectiveStore::getLastStateJson("dashboard")), std::nullopt);
   EXPECT_FALSE(QFile::exists(storeFile())) << "reading creates no store";
 
-  run(PerspectiveStore::save("dashboard", "Wide", R"({"a":1})"));
+  awaitSync(PerspectiveStore::save("dashboard", "Wide", R"({"a":1})"));
   nowMs += 1000;
-  run(PerspectiveStore::saveLastState("dashboard", "last"));
-  run(PerspectiveStore::save("dashboard", "Narrow", "ünï"));
-  run(PerspectiveStore::save("datalogger", "Other", ""));
+  awaitSync(PerspectiveStore::saveLastState("dashboard", "last"));
+  awaitSync(PerspectiveStore::save("dashboard", "Narrow", "ünï"));
+  awaitSync(PerspectiveStore::save("datalogger", "Other", ""));
 
   EXPECT_EQ(readFile(storeFile()),
             "{\n"
@@ -120,55 +121,55 @@ TEST_F(PerspectiveStoreTest, StartsEmptyAndWritesTheFixedFileForm) {
             "    }\n"
             "  }\n"
             "}");
-  const auto listed = run(PerspectiveStore::loadAll("dashboard"));
+  const auto listed = awaitSync(PerspectiveStore::loadAll("dashboard"));
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[0], (NamedPerspective{"Narrow", "ünï", QDateTime::fromMSecsSinceEpoch(1'700'000'001'000)}));
   EXPECT_EQ(listed[1].name, "Wide");
   EXPECT_EQ(listed[1].savedAt.timeSpec(), Qt::LocalTime);
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"Narrow", "Wide"}));
-  EXPECT_EQ(run(PerspectiveStore::getLastStateJson("dashboard")), QString("last"));
-  EXPECT_EQ(run(PerspectiveStore::getLastStateJson("datalogger")), std::nullopt);
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"Narrow", "Wide"}));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getLastStateJson("dashboard")), QString("last"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getLastStateJson("datalogger")), std::nullopt);
   EXPECT_EQ(QDir(storeFolder()).entryList(QDir::Files), QStringList({"perspectives.json", "perspectives.lock"}))
       << "no temporary file is left behind";
 }
 
 TEST_F(PerspectiveStoreTest, SaveRenameAndDeleteFollowTheirRules) {
-  run(PerspectiveStore::save("mapTune", "A", "a1"));
+  awaitSync(PerspectiveStore::save("mapTune", "A", "a1"));
   nowMs += 1000;
-  run(PerspectiveStore::save("mapTune", "B", "b1"));
+  awaitSync(PerspectiveStore::save("mapTune", "B", "b1"));
   nowMs += 1000;
-  run(PerspectiveStore::save("mapTune", "A", "a2"));  // replaces, with a new time
-  auto listed = run(PerspectiveStore::loadAll("mapTune"));
+  awaitSync(PerspectiveStore::save("mapTune", "A", "a2"));  // replaces, with a new time
+  auto listed = awaitSync(PerspectiveStore::loadAll("mapTune"));
   EXPECT_EQ(names(listed), QStringList({"A", "B"}));
   EXPECT_EQ(listed[0].json, "a2");
 
   // Renaming onto an existing name replaces it; the moved record keeps its time.
   nowMs += 5000;
-  run(PerspectiveStore::rename("mapTune", "A", "B"));
-  listed = run(PerspectiveStore::loadAll("mapTune"));
+  awaitSync(PerspectiveStore::rename("mapTune", "A", "B"));
+  listed = awaitSync(PerspectiveStore::loadAll("mapTune"));
   ASSERT_EQ(listed.size(), 1);
   EXPECT_EQ(listed[0], (NamedPerspective{"A", "b1", QDateTime::fromMSecsSinceEpoch(1'700'000'001'000)}));
 
   // Equal names touch nothing, not even the lock.
   ASSERT_TRUE(QFile::remove(storeFolder() + "/perspectives.lock"));
   const QByteArray before = readFile(storeFile());
-  run(PerspectiveStore::rename("mapTune", "A", "A"));
+  awaitSync(PerspectiveStore::rename("mapTune", "A", "A"));
   EXPECT_FALSE(QFile::exists(storeFolder() + "/perspectives.lock"));
   // Renaming or deleting what is not there still writes the file back.
   writeFile(storeFile(), R"({"mapTune::A": {"category": "mapTune", "json": "x", "savedAt": 5}})");
-  run(PerspectiveStore::rename("mapTune", "C", "missing"));
+  awaitSync(PerspectiveStore::rename("mapTune", "C", "missing"));
   EXPECT_EQ(Json::parse(readFile(storeFile())).dump(),
             R"({"version":1,"records":{"mapTune::A":{"category":"mapTune","json":"x","savedAt":5}}})");
   writeFile(storeFile(), before);
-  run(PerspectiveStore::remove("mapTune", "nothing"));
+  awaitSync(PerspectiveStore::remove("mapTune", "nothing"));
   EXPECT_EQ(readFile(storeFile()), before);
-  run(PerspectiveStore::remove("mapTune", "A"));
-  EXPECT_TRUE(run(PerspectiveStore::loadAll("mapTune")).isEmpty());
+  awaitSync(PerspectiveStore::remove("mapTune", "A"));
+  EXPECT_TRUE(awaitSync(PerspectiveStore::loadAll("mapTune")).isEmpty());
 }
 
 TEST_F(PerspectiveStoreTest, KeysAreCutAtTheFirstSeparator) {
-  run(PerspectiveStore::save("canDumpSignals", "a::b::c", "x"));
-  EXPECT_EQ(run(PerspectiveStore::getNames("canDumpSignals")), QStringList({"a::b::c"}));
+  awaitSync(PerspectiveStore::save("canDumpSignals", "a::b::c", "x"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("canDumpSignals")), QStringList({"a::b::c"}));
 
   const Json records = Json::parse(R"({
     "plain": {"json": "1", "savedAt": 3},
@@ -190,13 +191,13 @@ TEST_F(PerspectiveStoreTest, ReadingToleratesOddRecordsAndRefusesWrongTypes) {
     "dashboard::Number": 42,
     "version": 3
   })");
-  const auto listed = run(PerspectiveStore::loadAll("dashboard"));
+  const auto listed = awaitSync(PerspectiveStore::loadAll("dashboard"));
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[0], (NamedPerspective{"NoJson", "", QDateTime::fromMSecsSinceEpoch(7)}));
   EXPECT_EQ(listed[1], (NamedPerspective{"NoTime", "t", QDateTime::fromMSecsSinceEpoch(0)}));
 
   // The next write adds the wrapper and keeps what it does not understand.
-  run(PerspectiveStore::save("dashboard", "New", "n"));
+  awaitSync(PerspectiveStore::save("dashboard", "New", "n"));
   const Json written = Json::parse(readFile(storeFile()));
   EXPECT_EQ(written["version"], 1);
   EXPECT_EQ(written["records"]["dashboard::Number"], 42);
@@ -218,32 +219,32 @@ TEST_F(PerspectiveStoreTest, ReadingToleratesOddRecordsAndRefusesWrongTypes) {
 
 TEST_F(PerspectiveStoreTest, ABrokenFileFailsEveryStepAndIsNeverOverwritten) {
   writeFile(storeFile(), "{\"records\": {");
-  EXPECT_THROW(run(PerspectiveStore::loadAll("dashboard")), StorageError);
-  EXPECT_THROW(run(PerspectiveStore::save("dashboard", "A", "a")), StorageError);
-  EXPECT_THROW(run(PerspectiveStore::getLastStateJson("dashboard")), StorageError);
+  EXPECT_THROW(awaitSync(PerspectiveStore::loadAll("dashboard")), StorageError);
+  EXPECT_THROW(awaitSync(PerspectiveStore::save("dashboard", "A", "a")), StorageError);
+  EXPECT_THROW(awaitSync(PerspectiveStore::getLastStateJson("dashboard")), StorageError);
   EXPECT_EQ(readFile(storeFile()), "{\"records\": {");
   // A failed step does not hold up the next one.
   writeFile(storeFile(), "");
-  run(PerspectiveStore::save("dashboard", "A", "a"));
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"A"}));
+  awaitSync(PerspectiveStore::save("dashboard", "A", "a"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"A"}));
 }
 
 TEST_F(PerspectiveStoreTest, AFailedReplacementLeavesTheEarlierFileWhole) {
-  run(PerspectiveStore::save("dashboard", "Kept", "k"));
+  awaitSync(PerspectiveStore::save("dashboard", "Kept", "k"));
   const QByteArray before = readFile(storeFile());
   // Something in the way of the temporary file makes the write fail before the rename.
-  const QString temp = storeFile() + ".tmp." + QString::number(QCoreApplication::applicationPid());
+  const QString temp = storeFile() + ".tmp." + QString::number(platform::processId());
   ASSERT_TRUE(QDir().mkpath(temp));
-  EXPECT_THROW(run(PerspectiveStore::save("dashboard", "Lost", "l")), StorageError);
+  EXPECT_THROW(awaitSync(PerspectiveStore::save("dashboard", "Lost", "l")), StorageError);
   EXPECT_EQ(readFile(storeFile()), before);
   ASSERT_TRUE(QDir(temp).removeRecursively());
   nowMs += 1000;
-  run(PerspectiveStore::save("dashboard", "Next", "n"));
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"Next", "Kept"}));
+  awaitSync(PerspectiveStore::save("dashboard", "Next", "n"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"Next", "Kept"}));
 }
 
 TEST_F(PerspectiveStoreTest, ASaveFailsWhileAnotherProcessHoldsTheLock) {
-  run(PerspectiveStore::save("dashboard", "Before", "b"));
+  awaitSync(PerspectiveStore::save("dashboard", "Before", "b"));
   const QByteArray before = readFile(storeFile());
 
   QProcess holder;
@@ -253,20 +254,20 @@ TEST_F(PerspectiveStoreTest, ASaveFailsWhileAnotherProcessHoldsTheLock) {
   ASSERT_EQ(holder.readAllStandardOutput(), "locked\n");
 
   try {
-    run(PerspectiveStore::save("dashboard", "During", "d"));
+    awaitSync(PerspectiveStore::save("dashboard", "During", "d"));
     ADD_FAILURE() << "the save went through a held lock";
   } catch (const PerspectiveStoreBusy& e) {
     EXPECT_TRUE(e.message().startsWith("Perspectives are in use by another running Zelvo Oskro.")) << e.what();
   }
-  EXPECT_THROW(run(PerspectiveStore::loadAll("dashboard")), PerspectiveStoreBusy);
+  EXPECT_THROW(awaitSync(PerspectiveStore::loadAll("dashboard")), PerspectiveStoreBusy);
   EXPECT_EQ(readFile(storeFile()), before);
 
   QSignalSpy finished(&holder, &QProcess::finished);
   holder.closeWriteChannel();
   ASSERT_TRUE(finished.wait(10000));
   EXPECT_EQ(holder.exitCode(), 0);
-  run(PerspectiveStore::save("dashboard", "During", "d"));
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")).size(), 2);
+  awaitSync(PerspectiveStore::save("dashboard", "During", "d"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")).size(), 2);
 }
 
 TEST_F(PerspectiveStoreTest, StepsRunInCallOrder) {
@@ -274,7 +275,7 @@ TEST_F(PerspectiveStoreTest, StepsRunInCallOrder) {
   for (int i = 0; i < 5; ++i) steps.push_back(PerspectiveStore::save("datalogger", QString::number(i), "x"));
   steps.push_back(PerspectiveStore::remove("datalogger", "2"));
   steps.push_back(PerspectiveStore::rename("datalogger", "renamed", "4"));
-  for (auto& step : steps) run(std::move(step));
+  for (auto& step : steps) awaitSync(std::move(step));
   EXPECT_EQ(Json::parse(readFile(storeFile()))["records"].size(), 4u);
   EXPECT_EQ(names(PerspectiveStore::listRecords(Json::parse(readFile(storeFile()))["records"], "datalogger")),
             QStringList({"0", "1", "3", "renamed"}));
@@ -303,8 +304,8 @@ TEST_F(PerspectiveStoreTest, OlderPlacesAreMergedOnceAndDeletionsStay) {
                      {"not a record", "text"}},
                 t0.addSecs(60));
 
-  run(PerspectiveStore::init());
-  auto listed = run(PerspectiveStore::loadAll("dashboard"));
+  awaitSync(PerspectiveStore::init());
+  auto listed = awaitSync(PerspectiveStore::loadAll("dashboard"));
   EXPECT_EQ(names(listed), QStringList({"Older", "Same", "FromFile", "NewBox"}));
   EXPECT_EQ(listed[0].json, "file") << "a later older record replaces the stored one";
   EXPECT_EQ(listed[1].json, "store") << "an equal time keeps the stored one";
@@ -313,14 +314,14 @@ TEST_F(PerspectiveStoreTest, OlderPlacesAreMergedOnceAndDeletionsStay) {
   EXPECT_TRUE(written.contains(PerspectiveStore::mergeDoneKey().toStdString()));
   EXPECT_FALSE(written.contains("not a record"));
   EXPECT_TRUE(QDir(tempFolder() + "/zelvo_perspective_migrate_" +
-                   QString::number(QCoreApplication::applicationPid()))
+                   QString::number(platform::processId()))
                   .exists("dock_perspectives_v1.json"))
       << "the box is read from a scratch copy";
 
-  run(PerspectiveStore::remove("dashboard", "FromFile"));
-  run(PerspectiveStore::remove("dashboard", "Older"));
+  awaitSync(PerspectiveStore::remove("dashboard", "FromFile"));
+  awaitSync(PerspectiveStore::remove("dashboard", "Older"));
   relaunch();
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"Same", "NewBox"}));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"Same", "NewBox"}));
 }
 
 TEST_F(PerspectiveStoreTest, MergeReadsOnlyThisUsersOwnPlacesAndSwallowsUnreadableContent) {
@@ -338,24 +339,24 @@ TEST_F(PerspectiveStoreTest, MergeReadsOnlyThisUsersOwnPlacesAndSwallowsUnreadab
                 t0.addSecs(120));
   ASSERT_TRUE(QFile::link(linked, tempFolder() + "/zelvo_oskro_888"));
 
-  run(PerspectiveStore::init());
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"Own"}));
+  awaitSync(PerspectiveStore::init());
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"Own"}));
 
   // A damaged box is skipped like the damaged file: nothing merged, nothing failed.
   relaunch();
   writeFile(storeFile(), "");
   writeFile(supportFolder("hive_perspectives") + "/dock_perspectives_v1.json", "[broken");
-  run(PerspectiveStore::init());
-  EXPECT_TRUE(run(PerspectiveStore::getNames("dashboard")).isEmpty());
+  awaitSync(PerspectiveStore::init());
+  EXPECT_TRUE(awaitSync(PerspectiveStore::getNames("dashboard")).isEmpty());
 }
 
 TEST_F(PerspectiveStoreTest, AnOlderFolderThatCannotBeCreatedFailsTheStartUntilItCan) {
   writeFile(supportFolder("hive_perspectives"), "a file in the way");
-  EXPECT_THROW(run(PerspectiveStore::init()), StorageError);
-  EXPECT_THROW(run(PerspectiveStore::save("dashboard", "A", "a")), StorageError) << "each step tries again";
+  EXPECT_THROW(awaitSync(PerspectiveStore::init()), StorageError);
+  EXPECT_THROW(awaitSync(PerspectiveStore::save("dashboard", "A", "a")), StorageError) << "each step tries again";
   ASSERT_TRUE(QFile::remove(supportFolder("hive_perspectives")));
-  run(PerspectiveStore::save("dashboard", "A", "a"));
-  EXPECT_EQ(run(PerspectiveStore::getNames("dashboard")), QStringList({"A"}));
+  awaitSync(PerspectiveStore::save("dashboard", "A", "a"));
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("dashboard")), QStringList({"A"}));
 }
 
 }  // namespace

@@ -11,13 +11,14 @@
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_error.h"
+#include "core/platform/standard_folders.h"
 #include "core/storage/storage_paths.h"
-#include "core/storage/storage_test_util.h"
+#include "support/await_sync.h"
 
 namespace oskro {
 namespace {
 
-using storage_test::run;
+using test::awaitSync;
 
 const char* const kNotStarted =
     "Storage not initialized yet. Call StorageBootstrap.initForDevice(...) after device connect.";
@@ -26,12 +27,12 @@ class StorageStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    setStandardFoldersRootForTests(dir.path());
+    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     reset();
   }
   void TearDown() override {
     reset();
-    setStandardFoldersRootForTests({});
+    platform::setStandardFolders(nullptr);
   }
   static void reset() {
     StorageBootstrap::resetForTests();
@@ -47,13 +48,13 @@ class StorageStartTest : public ::testing::Test {
 TEST_F(StorageStartTest, BeforeTheStartSettingsFallBackAndReportNotStarted) {
   EXPECT_EQ(StorageBootstrap::phase(), StorageBootstrap::Phase::notStarted);
   try {
-    run(StorageBootstrap::ensureReady());
+    awaitSync(StorageBootstrap::ensureReady());
     ADD_FAILURE() << "ensureReady passed before any start";
   } catch (const StorageError& e) {
     EXPECT_STREQ(e.what(), kNotStarted);
   }
-  EXPECT_EQ(run(AppConfigStore::load()), AppConfig{});
-  EXPECT_THROW(run(AppConfigStore::save(AppConfig{})), StorageError);
+  EXPECT_EQ(awaitSync(AppConfigStore::load()), AppConfig{});
+  EXPECT_THROW(awaitSync(AppConfigStore::save(AppConfig{})), StorageError);
   auto watch = AppConfigStore::watch();
   QSignalSpy failed(watch.get(), &AppConfigWatch::failed);
   ASSERT_TRUE(failed.wait(2000));
@@ -62,17 +63,17 @@ TEST_F(StorageStartTest, BeforeTheStartSettingsFallBackAndReportNotStarted) {
 
 TEST_F(StorageStartTest, OverlappingCallsShareOneStartRootedAtTheSettingsFolder) {
   // The shell roots the store at "hive_boot" first and opens its login box there.
-  KvStore::setRoot(run(getPersistentStoragePath("hive_boot")));
+  KvStore::setRoot(getPersistentStoragePath("hive_boot"));
   KvBox* auth = KvStore::openBox("auth_state_v1");
 
   auto first = StorageBootstrap::initForDevice();
   auto second = StorageBootstrap::initForDevice();
-  run(std::move(first));
-  run(std::move(second));
+  awaitSync(std::move(first));
+  awaitSync(std::move(second));
   EXPECT_EQ(StorageBootstrap::startsBegun(), 1);
   EXPECT_EQ(StorageBootstrap::phase(), StorageBootstrap::Phase::ready);
-  run(StorageBootstrap::initForDevice());
-  run(StorageBootstrap::ensureReady());
+  awaitSync(StorageBootstrap::initForDevice());
+  awaitSync(StorageBootstrap::ensureReady());
   EXPECT_EQ(StorageBootstrap::startsBegun(), 1) << "a later call starts nothing";
 
   EXPECT_EQ(QDir(KvStore::root()), QDir(supportFolder("hive_settings")));
@@ -89,36 +90,36 @@ TEST_F(StorageStartTest, AFailedStartIsReportedToEveryCallerAndRetriedByTheNext)
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
 
-  EXPECT_THROW(run(StorageBootstrap::initForDevice()), StorageError);
+  EXPECT_THROW(awaitSync(StorageBootstrap::initForDevice()), StorageError);
   EXPECT_EQ(StorageBootstrap::startsBegun(), 1);
   EXPECT_EQ(StorageBootstrap::phase(), StorageBootstrap::Phase::notStarted);
   try {
-    run(StorageBootstrap::ensureReady());
+    awaitSync(StorageBootstrap::ensureReady());
     ADD_FAILURE() << "ensureReady passed after a failed start";
   } catch (const StorageError& e) {
     EXPECT_STREQ(e.what(), kNotStarted);
   }
-  EXPECT_THROW(run(AppConfigStore::save(AppConfig{})), StorageError);
-  EXPECT_THROW(run(StorageBootstrap::initForDevice()), StorageError) << "each call tries again";
+  EXPECT_THROW(awaitSync(AppConfigStore::save(AppConfig{})), StorageError);
+  EXPECT_THROW(awaitSync(StorageBootstrap::initForDevice()), StorageError) << "each call tries again";
   EXPECT_EQ(StorageBootstrap::startsBegun(), 2);
 
   ASSERT_TRUE(QFile::remove(supportFolder("hive_perspectives")));
-  run(StorageBootstrap::initForDevice());
+  awaitSync(StorageBootstrap::initForDevice());
   EXPECT_EQ(StorageBootstrap::startsBegun(), 3);
   EXPECT_EQ(StorageBootstrap::phase(), StorageBootstrap::Phase::ready);
-  run(AppConfigStore::save(AppConfig{}));
-  run(PerspectiveStore::save("dashboard", "A", "a"));
+  awaitSync(AppConfigStore::save(AppConfig{}));
+  awaitSync(PerspectiveStore::save("dashboard", "A", "a"));
 }
 
 TEST_F(StorageStartTest, SettingsAreSavedLoadedAndWatched) {
-  run(StorageBootstrap::initForDevice());
-  EXPECT_EQ(run(AppConfigStore::load()), AppConfig{}) << "nothing stored yet";
+  awaitSync(StorageBootstrap::initForDevice());
+  EXPECT_EQ(awaitSync(AppConfigStore::load()), AppConfig{}) << "nothing stored yet";
 
   auto watch = AppConfigStore::watch();
   QSignalSpy changed(watch.get(), &AppConfigWatch::changed);
   const AppConfig config = AppConfig{}.copyWith({.saveLogsToFile = true, .loggerRefreshRateHz = 60});
-  run(AppConfigStore::save(config));
-  run(AppConfigStore::save(config.copyWith({.themeModeIndex = 2})));
+  awaitSync(AppConfigStore::save(config));
+  awaitSync(AppConfigStore::save(config.copyWith({.themeModeIndex = 2})));
   while (changed.count() < 2) ASSERT_TRUE(changed.wait(2000));
   EXPECT_FALSE(changed.wait(50)) << "one event per save";
   const auto event = changed.at(0).at(0).value<KvEvent>();
@@ -126,7 +127,7 @@ TEST_F(StorageStartTest, SettingsAreSavedLoadedAndWatched) {
   ASSERT_TRUE(event.value.has_value());
   EXPECT_EQ(AppConfig::fromMap(*event.value), config);
   EXPECT_TRUE(event.value->contains("savedAt"));
-  EXPECT_EQ(run(AppConfigStore::load()), config.copyWith({.themeModeIndex = 2}));
+  EXPECT_EQ(awaitSync(AppConfigStore::load()), config.copyWith({.themeModeIndex = 2}));
 
   // Other keys of the box are not the record's events.
   KvStore::box("dock_app_config_v1")->put("other", 1);
@@ -136,13 +137,13 @@ TEST_F(StorageStartTest, SettingsAreSavedLoadedAndWatched) {
   auto stored = config.toMap();
   stored["themeModeIndex"] = "dark";
   KvStore::box("dock_app_config_v1")->put("app_config", stored);
-  EXPECT_EQ(run(AppConfigStore::load()), AppConfig{});
+  EXPECT_EQ(awaitSync(AppConfigStore::load()), AppConfig{});
 
   // The record is read back from the file at the next launch.
-  run(AppConfigStore::save(config));
+  awaitSync(AppConfigStore::save(config));
   reset();
-  run(StorageBootstrap::initForDevice());
-  EXPECT_EQ(run(AppConfigStore::load()), config);
+  awaitSync(StorageBootstrap::initForDevice());
+  EXPECT_EQ(awaitSync(AppConfigStore::load()), config);
 }
 
 }  // namespace
