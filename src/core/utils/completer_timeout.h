@@ -2,8 +2,11 @@
 
 #include <QString>
 #include <chrono>
-#include <source_location>
 #include <stdexcept>
+#include <version>
+#if defined(__cpp_lib_source_location)
+#include <source_location>
+#endif
 #include <string>
 #include <typeinfo>
 
@@ -26,6 +29,18 @@ class TimeoutException : public std::runtime_error {
 
 namespace CompleterTimeout {
 
+#if defined(__cpp_lib_source_location)
+using CallerLocation = std::source_location;
+#else
+// Where std::source_location is missing (clang 14 with this standard library), the
+// compiler's own builtin gives the caller's function name.
+struct CallerLocation {
+  const char* name = "";
+  static constexpr CallerLocation current(const char* function = __builtin_FUNCTION()) { return {function}; }
+  constexpr const char* function_name() const { return name; }
+};
+#endif
+
 inline constexpr std::chrono::seconds kLimit{10};
 
 // Readable name of a type for the time-out message ("QString", "QList<int>").
@@ -42,7 +57,7 @@ QString timeoutMessage(const QString& typeName, const QString& caller);
 // or failure that arrives in time passes unchanged; otherwise a TimeoutException.
 template <typename T>
 QCoro::Task<T> withTimeout(Completer<T> completer,
-                           std::source_location caller = std::source_location::current()) {
+                           CallerLocation caller = CallerLocation::current()) {
   auto result = co_await completer.waitFor(timing::scaled(kLimit));
   if (!result) {
     const char* type = std::is_void_v<T> ? "void" : nullptr;
