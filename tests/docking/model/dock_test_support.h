@@ -9,6 +9,10 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
+
+// Readable QString values in test failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace oskro::docktest {
 
