@@ -168,9 +168,17 @@ void FrameExtractor::compact() {
   head_ = 0;
 }
 
-void FrameExtractor::trim() {
+void FrameExtractor::trimRemainder() {
   const qsizetype held = bufferedSize();
-  if (held > kReceiveBufferLimit) head_ += (held - kReceiveBufferLimit) / 2;
+  if (held <= kReceiveBufferLimit) return;
+  // What is held is one incomplete frame (every complete one was handed on). Keep it while it
+  // can still become a valid frame.
+  if (useCobs_) {
+    if (held <= kMaxCobsEncodedFrame) return;
+  } else if (held >= 4 && le32(buffer_.constData() + head_) <= kMaxCobsPayload) {
+    return;
+  }
+  head_ += (held - kReceiveBufferLimit) / 2;
 }
 
 bool FrameExtractor::nextCobs(QByteArray& payload) {
@@ -206,7 +214,6 @@ bool FrameExtractor::nextRaw(QByteArray& payload) {
 void FrameExtractor::feed(QByteArrayView chunk, const Handler& onPayload) {
   if (!busy_) compact();
   buffer_.append(chunk.data(), chunk.size());
-  trim();
   if (busy_) return;  // a handler fed a chunk: the running loop below picks it up
 
   busy_ = true;
@@ -219,7 +226,15 @@ void FrameExtractor::feed(QByteArrayView chunk, const Handler& onPayload) {
   } release{this};
 
   QByteArray payload;
-  while (useCobs_ ? nextCobs(payload) : nextRaw(payload)) onPayload(std::move(payload));
+  auto extractAll = [&] {
+    while (useCobs_ ? nextCobs(payload) : nextRaw(payload)) onPayload(std::move(payload));
+  };
+  extractAll();
+  // One trim per chunk. Trimming a length-framed remainder moves its start, from where a new
+  // length is read: that frame may already be complete.
+  const qsizetype before = bufferedSize();
+  trimRemainder();
+  if (!useCobs_ && bufferedSize() != before) extractAll();
 }
 
 }  // namespace oskro::frames

@@ -20,6 +20,9 @@ inline constexpr std::uint8_t kFormat = 2;
 inline constexpr std::size_t kMaxCobsPayload = 65535;
 // The receive buffer is trimmed when it holds more than this after a chunk arrives.
 inline constexpr qsizetype kReceiveBufferLimit = 65536;
+// The longest COBS-encoded frame (12 + 65,535 bytes before encoding), without its zero.
+inline constexpr qsizetype kMaxCobsEncodedFrame =
+    qsizetype(kHeaderSize + kMaxCobsPayload) + qsizetype(kHeaderSize + kMaxCobsPayload) / 254 + 1;
 
 // True when a port with this USB identity speaks the COBS framing, false for length framing.
 bool usesCobsFraming(int usbVendorId, int usbProductId);
@@ -59,8 +62,14 @@ std::optional<QByteArray> buildFrame(QByteArrayView payload, bool useCobs);
 
 // Receive side: keeps the bytes that have not yet formed a whole frame and hands on every
 // complete payload in arrival order. Frames that fail decoding or validation are dropped
-// without a trace. The buffer is bounded by the trimming rule: after a chunk is appended and
-// more than kReceiveBufferLimit bytes are held, the oldest half of the excess is removed.
+// without a trace.
+//
+// The buffer is bounded by the trimming rule: when more than kReceiveBufferLimit bytes are held
+// after a chunk, the oldest half of the excess is removed. Trimming never cuts a frame that can
+// still be valid: the frames completed by the chunk are handed on first, and an incomplete frame
+// is kept while it may still become a valid one (COBS: at most kMaxCobsEncodedFrame bytes;
+// length framing: a declared length of at most 65,535 bytes). Otherwise the largest frames the
+// framings allow could never be received.
 class FrameExtractor {
  public:
   using Handler = std::function<void(QByteArray payload)>;
@@ -80,7 +89,7 @@ class FrameExtractor {
   qsizetype bufferedSize() const { return buffer_.size() - head_; }
 
  private:
-  void trim();
+  void trimRemainder();
   void compact();
   bool nextCobs(QByteArray& payload);
   bool nextRaw(QByteArray& payload);

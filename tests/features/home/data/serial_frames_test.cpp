@@ -195,20 +195,16 @@ TEST(FrameExtractor, LengthFramingHandlesEmptySplitAndBackToBackFrames) {
   }
 }
 
-TEST(FrameExtractor, TrimsHalfTheExcessBeforeExtracting) {
+TEST(FrameExtractor, TrimsHalfTheExcessOfWhatCannotBecomeAFrame) {
   {  // 70,000 bytes without a zero: 2,232 removed from the head, 67,768 kept.
     FrameExtractor x(true);
     feedAll(x, {QByteArray(70000, '\x11')});
     EXPECT_EQ(x.bufferedSize(), 67768);
   }
-  {  // The trim happens before extraction: a frame at the head of a large chunk is cut and
-     // lost, extraction recovers at the next zero and the frame at the tail survives.
-    const QByteArray head = *buildCobsFrame(hex("AA"));
+  {  // Garbage in front of a frame is trimmed away; the frame behind it survives.
     const QByteArray tail = *buildCobsFrame(hex("BB"));
     FrameExtractor x(true);
-    const QByteArray chunk =
-        head + QByteArray(70000 - head.size() - tail.size() - 1, '\x11') + hex("00") + tail;
-    const auto got = feedAll(x, {chunk});
+    const auto got = feedAll(x, {QByteArray(69000, '\x11'), QByteArray(1000, '\x11') + hex("00") + tail});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], hex("BB"));
   }
@@ -218,6 +214,29 @@ TEST(FrameExtractor, TrimsHalfTheExcessBeforeExtracting) {
     for (int i = 0; i < 40; ++i) {
       feedAll(x, {QByteArray(4096, '\x00')});
       EXPECT_LE(x.bufferedSize(), kReceiveBufferLimit + 4096);
+    }
+  }
+}
+
+TEST(FrameExtractor, TheLargestFramesSurviveTheTrimInAnyChunking) {
+  // A 65,535-byte payload makes a wire frame longer than the trim limit in both framings.
+  QByteArray big(65535, Qt::Uninitialized);
+  for (int i = 0; i < big.size(); ++i) big[i] = char(1 + i % 200);
+  const QByteArray small = hex("0102");
+  for (bool cobs : {true, false}) {
+    const QByteArray stream = *buildFrame(small, cobs) + *buildFrame(big, cobs) +
+                              *buildFrame(big, cobs) + *buildFrame(small, cobs);
+    ASSERT_GT(buildFrame(big, cobs)->size(), kReceiveBufferLimit);
+    for (qsizetype step : {qsizetype(1000), qsizetype(4096), qsizetype(16384), qsizetype(65000),
+                           stream.size()}) {
+      FrameExtractor x(cobs);
+      std::vector<QByteArray> chunks;
+      for (qsizetype i = 0; i < stream.size(); i += step) chunks.push_back(stream.mid(i, step));
+      const auto got = feedAll(x, chunks);
+      ASSERT_EQ(got.size(), 4u) << cobs << " " << step;
+      EXPECT_EQ(got[1], big);
+      EXPECT_EQ(got[2], big);
+      EXPECT_EQ(got[3], small);
     }
   }
 }
