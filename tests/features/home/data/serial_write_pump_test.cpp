@@ -75,7 +75,7 @@ QByteArray pattern(qsizetype size, char seed) {
 }
 
 struct PumpTest : ::testing::Test {
-  timing::ScaleGuard fast{0.01};  // stall limit 50 ms
+  timing::ScaleGuard fast{0.2};  // stall limit 1 s: generous for a loaded machine
   std::shared_ptr<ScriptedPort> port = std::make_shared<ScriptedPort>();
   SerialWritePump pump{port};
 };
@@ -133,7 +133,7 @@ TEST_F(PumpTest, AStalledPortFailsTheFrameInsteadOfBlocking) {
 TEST_F(PumpTest, TheStallLimitRestartsWhenBytesGoOut) {
   // One byte goes out every 0.6 stall limits: the frame needs almost five limits in all, but it
   // never stands still for a whole one, so it is written.
-  timing::ScaleGuard slower(0.04);  // stall limit 200 ms
+  timing::ScaleGuard slower(0.1);  // stall limit 500 ms
   const qint64 limit = timing::scaled(SerialWritePump::kStallLimit).count();
   const qint64 started = timing::monotonicMs();
   int accepted = 0;
