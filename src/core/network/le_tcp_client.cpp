@@ -4,23 +4,40 @@
 #include <QCoro/QCoroSignal>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace oskro {
+
+namespace {
+
+struct DeleteLater {
+  void operator()(QObject* object) const { object->deleteLater(); }
+};
+using SocketOwner = std::unique_ptr<QTcpSocket, DeleteLater>;
+
+}  // namespace
 
 LeTcpClient::LeTcpClient(QString host, quint16 port, QObject* parent)
     : QObject(parent), host_(std::move(host)), port_(port) {}
 
 LeTcpClient::~LeTcpClient() {
   if (socket_) {
+    // The client may be deleted by a listener of its frames, that is from inside the
+    // socket's own signal: the socket goes later.
     socket_->disconnect(this);
+    socket_->setParent(nullptr);
     socket_->abort();
+    socket_->deleteLater();
   }
 }
 
 QCoro::Task<LeTcpConnectResult> LeTcpClient::connect() {
   if (connected_) co_return LeTcpConnectResult{};
   QPointer<LeTcpClient> self(this);
-  auto* socket = new QTcpSocket(this);
-  QPointer<QTcpSocket> guard(socket);
+  // The attempt owns its socket until it succeeds: an awaited object must outlive the
+  // wait, also when the client is deleted meanwhile.
+  SocketOwner owned(new QTcpSocket);
+  QTcpSocket* socket = owned.get();
   const qint64 deadline = timing::monotonicMs() + timing::scaledMs(kConnectTimeLimit);
   socket->connectToHost(host_, port_);
   while (socket->state() != QAbstractSocket::ConnectedState &&
@@ -29,7 +46,7 @@ QCoro::Task<LeTcpConnectResult> LeTcpClient::connect() {
     if (remaining <= 0) break;
     const auto changed = co_await qCoro(socket, &QAbstractSocket::stateChanged,
                                         std::chrono::milliseconds(remaining));
-    if (!self || !guard) co_return LeTcpConnectResult{QStringLiteral("Connection closed")};
+    if (!self) co_return LeTcpConnectResult{QStringLiteral("Connection closed")};
     if (!changed) break;
   }
   if (socket->state() != QAbstractSocket::ConnectedState) {
@@ -40,19 +57,18 @@ QCoro::Task<LeTcpConnectResult> LeTcpClient::connect() {
                               .arg(port_)
                               .arg(kConnectTimeLimit.count() / 1000);
     socket->abort();
-    socket->deleteLater();
     co_return LeTcpConnectResult{error};
   }
   if (connected_) {
     // Another connect finished first: keep that connection.
     socket->abort();
-    socket->deleteLater();
     co_return LeTcpConnectResult{};
   }
 
   socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   detachSocket();
-  socket_ = socket;
+  socket->setParent(this);
+  socket_ = owned.release();
   connected_ = true;
   reader_.reset();
   QObject::connect(socket, &QTcpSocket::readyRead, this, &LeTcpClient::onData);
@@ -114,18 +130,18 @@ void LeTcpClient::detachSocket() {
 
 QCoro::Task<> LeTcpClient::close() {
   QPointer<LeTcpClient> self(this);
-  if (QPointer<QTcpSocket> socket = socket_) {
+  if (socket_) {
+    // Owned here while it closes, so that deleting the client cannot end the wait early.
+    SocketOwner socket(socket_.data());
     socket_ = nullptr;
     socket->disconnect(this);
+    socket->setParent(nullptr);
     socket->disconnectFromHost();
     if (socket->state() != QAbstractSocket::UnconnectedState) {
-      co_await qCoro(socket.data(), &QAbstractSocket::disconnected,
+      co_await qCoro(socket.get(), &QAbstractSocket::disconnected,
                      std::chrono::milliseconds(timing::scaledMs(kConnectTimeLimit)));
     }
-    if (socket) {
-      socket->abort();
-      socket->deleteLater();
-    }
+    socket->abort();
     if (!self) co_return;
   }
   if (!framesClosed_) {

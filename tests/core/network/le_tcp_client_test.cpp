@@ -160,6 +160,31 @@ TEST_F(LeTcpClientTest, CloseDeliversPendingBytesAndEndsTheFramesOnce) {
   EXPECT_TRUE(frames.isEmpty());
 }
 
+TEST_F(LeTcpClientTest, ListenerMayDeleteTheClientOnAFrame) {
+  auto* client = new LeTcpClient(host, peer.port());
+  connectClient(*client);
+  QPointer<LeTcpClient> alive(client);
+  int seen = 0;
+  QObject::connect(client, &LeTcpClient::frame, [&](const QByteArray&) {
+    ++seen;
+    delete client;
+  });
+  peer.sendRaw(hex("01 00 00 00 aa 01 00 00 00 bb"));  // two frames in one chunk
+  ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+  EXPECT_EQ(seen, 1);
+}
+
+TEST(LeTcpClientConnect, ClientDeletedWhileConnectingEndsTheAttempt) {
+  test::StalledListener stalled;
+  if (!stalled.isValid()) GTEST_SKIP() << "the loopback listen queue did not fill";
+  timing::ScaleGuard fast(0.02);
+  auto* client = new LeTcpClient(QStringLiteral("127.0.0.1"), stalled.port());
+  auto attempt = client->connect();
+  delete client;
+  const auto result = QCoro::waitFor(std::move(attempt));
+  EXPECT_FALSE(result.ok());
+}
+
 TEST(LeTcpClientConnect, RefusedConnectionFailsWithTheSocketsText) {
   const quint16 port = test::closedLoopbackPort();
   ASSERT_NE(port, 0);
