@@ -109,7 +109,7 @@ bool cobsDecodeInto(QByteArrayView encoded, QByteArray& out) {
   while (pos < n) {
     const unsigned char c = in[pos];
     if (c == 0 || pos + c > n) {
-      out.clear();
+      out.resize(0);
       return false;
     }
     std::memcpy(o + w, in + pos + 1, size_t(c - 1));
@@ -161,7 +161,7 @@ void FrameExtractor::clear() {
 void FrameExtractor::compact() {
   if (head_ == 0) return;
   if (head_ >= buffer_.size()) {
-    buffer_.clear();
+    buffer_.resize(0);  // keeps the allocation for the next chunk
   } else {
     buffer_.remove(0, head_);
   }
