@@ -186,11 +186,14 @@ std::optional<fs::file_time_type> candidateTime(const fs::path& folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     if (!startsWith(entry.path().filename(), kOlderBox)) continue;
-    const auto entryStatus = entry.symlink_status(ec);
-    if (ec) fsFailure("inspect", entry.path(), ec);
-    if (!fs::is_regular_file(entryStatus) || !ownedByUs(entry.path())) continue;
-    const auto time = fs::last_write_time(entry.path(), ec);
-    if (ec) fsFailure("read the time of", entry.path(), ec);
+    // An entry that vanished since the listing (another instance replacing its box)
+    // is passed over; any other failure to read its time fails.
+    std::error_code entryError;
+    const auto entryStatus = entry.symlink_status(entryError);
+    if (entryError || !fs::is_regular_file(entryStatus) || !ownedByUs(entry.path())) continue;
+    const auto time = fs::last_write_time(entry.path(), entryError);
+    if (entryError == std::errc::no_such_file_or_directory) continue;
+    if (entryError) fsFailure("read the time of", entry.path(), entryError);
     if (!latest || time > *latest) latest = time;
   }
   if (ec) fsFailure("list", folder, ec);
@@ -247,7 +250,9 @@ QCoro::Task<Json> newestOlderBoxRecords() {
     if (ec) fsFailure("list", temp, ec);
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (!startsWith(it->path().filename(), QStringLiteral("zelvo_oskro_"))) continue;
-      if (!fs::is_directory(fs::symlink_status(it->path())) || !ownedByUs(it->path())) continue;
+      std::error_code entryError;
+      const auto status = fs::symlink_status(it->path(), entryError);
+      if (entryError || !fs::is_directory(status) || !ownedByUs(it->path())) continue;
       candidates.push_back(it->path() / "hive_perspectives");
     }
     if (ec) fsFailure("list", temp, ec);

@@ -350,6 +350,14 @@ TEST_F(PerspectiveStoreTest, MergeReadsOnlyThisUsersOwnPlacesAndSwallowsUnreadab
   EXPECT_TRUE(awaitSync(PerspectiveStore::getNames("dashboard")).isEmpty());
 }
 
+TEST_F(PerspectiveStoreTest, TheOwnOlderBoxIsReadAlsoWhenNoTemporaryFolderExistsYet) {
+  writeOlderBox(supportFolder("hive_perspectives"), Json{{"datalogger::Own", record("datalogger", "own", 1)}},
+                QDateTime::currentDateTime());
+  ASSERT_FALSE(QFileInfo::exists(tempFolder()));
+  awaitSync(PerspectiveStore::init());
+  EXPECT_EQ(awaitSync(PerspectiveStore::getNames("datalogger")), QStringList({"Own"}));
+}
+
 TEST_F(PerspectiveStoreTest, AnOlderFolderThatCannotBeCreatedFailsTheStartUntilItCan) {
   writeFile(supportFolder("hive_perspectives"), "a file in the way");
   EXPECT_THROW(awaitSync(PerspectiveStore::init()), StorageError);
