@@ -186,6 +186,18 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       }
       return r;
     }
+    case cmd::Command::kCalibrationStart:
+      // A started run waits for its preconditions first.
+      if (command.calibrationstart().calibrationmode() == cmd::OutputsOnly) calibrationStatus_ = 3;
+      if (command.calibrationstart().calibrationmode() == cmd::ControlersOnly) calibrationStatus_ = 5;
+      r.mutable_calibrationstart();
+      return r;
+    case cmd::Command::kCalibrationStatus: {
+      // Written raw, so that numbers the enumeration does not list reach the application as sent.
+      auto* answer = r.mutable_calibrationstatus();
+      answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(calibrationStatus_));
+      return r;
+    }
     default:
       if (fallback_) return fallback_(command);
       return std::nullopt;

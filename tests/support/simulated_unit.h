@@ -65,6 +65,10 @@ class SimulatedUnit : public QObject {
   void hangUp();
   bool isHungUp() const { return masterFd_ < 0; }
 
+  // The adaptation status number the unit reports (1, idle, at start; any number may be set).
+  void setCalibrationStatus(int status) { calibrationStatus_ = status; }
+  int calibrationStatus() const { return calibrationStatus_; }
+
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
 
@@ -118,6 +122,7 @@ class SimulatedUnit : public QObject {
   bool omitSegment_ = false;
   std::optional<qsizetype> hangUpAt_;
   std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback_;
+  int calibrationStatus_ = 1;
 };
 
 }  // namespace oskro::test

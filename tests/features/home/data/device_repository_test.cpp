@@ -38,24 +38,6 @@ struct UnitLink {
   }
   ~UnitLink() { runTask(source->dispose()); }
 
-  // Answers calibration requests like a unit whose adaptation is in `status`.
-  void answerCalibration(int status) {
-    unit.setFallback([status](const cmd::Command& command) -> std::optional<cmd::Response> {
-      cmd::Response response;
-      if (command.has_calibrationstart()) {
-        response.mutable_calibrationstart();
-        return response;
-      }
-      if (command.has_calibrationstatus()) {
-        // Written raw so that numbers outside the enumeration reach the application as sent.
-        auto* answer = response.mutable_calibrationstatus();
-        answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(status));
-        return response;
-      }
-      return std::nullopt;
-    });
-  }
-
   timing::ScaleGuard fast{0.05};
   SimulatedUnit unit;
   std::shared_ptr<test::IdentifiedPort> port;
@@ -117,7 +99,6 @@ TEST(DeviceRepository, RefusedWriteAndEraseGiveTheirTexts) {
 
 TEST(DeviceRepository, AdaptationStartAndStatus) {
   UnitLink link;
-  link.answerCalibration(3);
 
   auto dynamic = runTask(link.repository->startAdaptation(AdaptationType::dynamic));
   ASSERT_TRUE(dynamic.ok()) << dynamic.error.value_or("");
@@ -133,7 +114,7 @@ TEST(DeviceRepository, AdaptationStartAndStatus) {
   EXPECT_TRUE(link.unit.commands()[2].has_calibrationstatus());
 
   // A number the enumeration does not list stays unset and reads as invalid.
-  link.answerCalibration(9);
+  link.unit.setCalibrationStatus(9);
   auto unknown = runTask(link.repository->adaptationStatus());
   ASSERT_TRUE(unknown.ok()) << unknown.error.value_or("");
   EXPECT_EQ(*unknown.value, AdaptationStatus::invalid);
