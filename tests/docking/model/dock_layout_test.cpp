@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -95,6 +96,11 @@ const OperationCase kOperationCases[] = {
     {"EdgeFractionBelowTheRangeIsClamped", lonePanel,
      [](DockLayout& l) { l.addPanel("r", kRight, {.edgeFraction = 0.01, .zone = DropZone::right}); },
      "H(0.95,C(center:p1@0),C(right:r@0))"},
+    {"EdgeFractionThatIsNotANumberTakesTheSmallestShare", lonePanel,
+     [](DockLayout& l) {
+       l.addPanel("l", kLeft, {.edgeFraction = std::nan(""), .zone = DropZone::left});
+     },
+     "H(0.05,C(left:l@0),C(center:p1@0))"},
     {"LeftChainGivesEachPanelItsShare", lonePanel,
      [](DockLayout& l) {
        l.addPanel("l1", kLeft, {.edgeFraction = 0.3, .zone = DropZone::left});
@@ -214,6 +220,42 @@ const OperationCase kOperationCases[] = {
      [] { return H(0.5, C(kCenter, {"p1", "p2", "p1"}, 2), C(kLeft, {"p1"})); },
      [](DockLayout& l) { EXPECT_TRUE(l.removePanel("p1")); },
      "H(0.5,C(center:p2,p1@1),C(left:@0))"},
+
+    // Placing a new container beside an existing one.
+    {"SplitAroundANestedContainerOnTop",
+     [] { return H(0.22, C(kLeft, {"l1"}), C(kCenter, {"p1"})); },
+     [](DockLayout& l) {
+       l.splitAroundExisting(containerOf(l, "p1"), ContainerNode::make({"p2"}, kCenter),
+                             DropZone::top);
+     },
+     "H(0.22,C(left:l1@0),V(0.5,C(center:p2@0),C(center:p1@0)))"},
+    {"SplitAroundTheRootAtTheBottom", lonePanel,
+     [](DockLayout& l) {
+       l.splitAroundExisting(containerOf(l, "p1"), ContainerNode::make({"p2"}, kCenter),
+                             DropZone::bottom);
+     },
+     "V(0.5,C(center:p1@0),C(center:p2@0))"},
+    {"SplitAroundOnTheLeftRebalancesTheChain",
+     [] { return H(0.5, C(kCenter, {"p1"}), C(kCenter, {"p2"})); },
+     [](DockLayout& l) {
+       const auto placed = l.splitAroundExisting(
+           containerOf(l, "p2"), ContainerNode::make({"p3"}, kCenter), DropZone::left);
+       EXPECT_EQ(placed, containerOf(l, "p3"));
+     },
+     "H(0.3333,C(center:p1@0),H(0.5,C(center:p3@0),C(center:p2@0)))"},
+    {"SplitAroundAnEmptyContainerReusesIt",
+     [] { return H(0.3, C(kLeft, {"l1"}), C(kBottom, {}, 0, "other")); },
+     [](DockLayout& l) {
+       l.splitAroundExisting(l.maybeGetSide(kBottom),
+                             ContainerNode::make({"g1"}, kCenter, 0, "maps"), DropZone::left);
+     },
+     "H(0.3,C(left:l1@0),C(center:g1@0 g=maps))"},
+    {"SplitAroundWithACentreZoneAddsTabs", [] { return C(kCenter, {"p1", "p2"}); },
+     [](DockLayout& l) {
+       l.splitAroundExisting(containerOf(l, "p1"), ContainerNode::make({"p3"}, kCenter),
+                             DropZone::center);
+     },
+     "C(center:p1,p2,p3@2)"},
 
     // Collapsing.
     {"CollapseKeepsASplitOfTwoEmptyContainers",

@@ -46,6 +46,15 @@ inline QString hiddenText(const DockLayout& layout) {
            layout.autoHidden[AutoSide::bottom].join(','), extents.join(','));
 }
 
+// The first container that lists the id.
+inline ContainerNodePtr containerOf(const DockLayout& layout, const QString& id) {
+  ContainerNodePtr found;
+  layout.visitContainers([&](const ContainerNodePtr& c) {
+    if (!found && c->panelIds.contains(id)) found = c;
+  });
+  return found;
+}
+
 inline DockNodePtr C(DockSide side, QStringList ids, int active = 0,
                      std::optional<QString> group = std::nullopt) {
   return ContainerNode::make(std::move(ids), side, active, std::move(group));
