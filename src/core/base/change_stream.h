@@ -44,6 +44,10 @@ class ChangeStream {
 
   int listenerCount() const { return static_cast<int>(state_->entries.size()); }
 
+  // Expires when the stream, and so the node that owns it, is destroyed: lets a
+  // registry that refers to nodes it does not own tell whether they still exist.
+  std::weak_ptr<const void> lifetime() const { return alive_; }
+
   void publish() {
     auto& entries = state_->entries;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -82,6 +86,7 @@ class ChangeStream {
     Subscription next = 1;
   };
   std::shared_ptr<State> state_;
+  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');  // held by nothing else
 };
 
 }  // namespace oskro

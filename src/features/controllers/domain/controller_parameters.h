@@ -97,6 +97,8 @@ class ControllerParameters {
 
   Subscription listen(QObject* context, Listener fn) { return changes_.listen(context, std::move(fn)); }
   void cancel(Subscription id) { changes_.cancel(id); }
+  // Expires when this node is destroyed.
+  std::weak_ptr<const void> lifetime() const { return changes_.lifetime(); }
 
   // "ControllerParameters(" + name + "=" + value + ")"
   QString toString() const;

@@ -112,6 +112,8 @@ class DeviceParameter {
   Subscription listen(QObject* context, Listener fn) { return changes_.listen(context, std::move(fn)); }
   void cancel(Subscription id) { changes_.cancel(id); }
   int listenerCount() const { return changes_.listenerCount(); }
+  // Expires when this node is destroyed.
+  std::weak_ptr<const void> lifetime() const { return changes_.lifetime(); }
 
   // Depth-first, pre-order search of this node and its subtree.
   DeviceParameter* findFirstDeviceParameter(const Predicate& predicate);
