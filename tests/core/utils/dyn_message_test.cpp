@@ -244,8 +244,8 @@ TEST(DynMessage, BytesThatCannotBeDecodedPassThroughInPlace) {
                                          "1009"));
   // Non-canonical varints of unknown fields are kept byte for byte.
   DynMessage padded(d);
-  padded.mergeFromBuffer(hex("388180800000"));
-  EXPECT_EQ(padded.writeToBuffer(), hex("388180800000"));
+  padded.mergeFromBuffer(hex("388180808000"));
+  EXPECT_EQ(padded.writeToBuffer(), hex("388180808000"));
 }
 
 TEST(DynMessage, ReadOrderIsKeptAndNewFieldsFollowByNumber) {
@@ -330,7 +330,9 @@ TEST(DynMessage, MalformedInputFailsWithItsTextAndKeepsWhatWasRead) {
     EXPECT_EQ(failure.kind, c.kind) << c.bytes;
     EXPECT_EQ(failure.text, c.text) << c.bytes;
     EXPECT_EQ(message.entries.size(), c.entriesBefore) << c.bytes;
-    if (c.entriesBefore == 1) EXPECT_EQ(message.values.at(1), DynValue(qint64{1})) << c.bytes;
+    if (c.entriesBefore == 1) {
+      EXPECT_EQ(message.values.at(1), DynValue(qint64{1})) << c.bytes;
+    }
   }
 }
 
