@@ -86,6 +86,12 @@ class IODevice : public QObject {
   // are not the kind's message.
   virtual void deserializeConfig(const QByteArray& bytes) = 0;
 
+  // Looks up again the references to other devices that the last deserializeConfig
+  // could not find because the device is stored later in the blob; the reader calls
+  // it once every device of the blob is in the model. Kinds without references
+  // ignore it.
+  virtual void resolveReferences() {}
+
   // Root of the parameter tree.
   DeviceParameter* deviceParameter() const { return root_.get(); }
 

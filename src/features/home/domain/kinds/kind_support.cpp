@@ -1,6 +1,9 @@
 #include "features/home/domain/kinds/kind_support.h"
 
 #include "core/utils/proto_encoding.h"
+#include "features/controllers/domain/io_map_widget.h"
+#include "features/home/domain/conversions.h"
+#include "features/home/domain/io_device_model.h"
 
 namespace oskro {
 
@@ -33,6 +36,65 @@ QString toString(FrequencyMode value) {
   return {};
 }
 
+QString toString(CompareMode value) {
+  switch (value) {
+    case CompareMode::equal: return QStringLiteral("CompareMode.equal");
+    case CompareMode::lessThan: return QStringLiteral("CompareMode.lessThan");
+    case CompareMode::greaterThan: return QStringLiteral("CompareMode.greaterThan");
+    case CompareMode::windowCompare: return QStringLiteral("CompareMode.windowCompare");
+  }
+  return {};
+}
+
+namespace {
+constexpr Operation kOperations[] = {Operation::add, Operation::subtract, Operation::multiply, Operation::divide,
+                                     Operation::or_, Operation::and_,     Operation::xor_};
+constexpr Polarity kPolarities[] = {Polarity::normal, Polarity::inverted};
+
+QString memberName(Operation value) {
+  switch (value) {
+    case Operation::add: return QStringLiteral("add");
+    case Operation::subtract: return QStringLiteral("subtract");
+    case Operation::multiply: return QStringLiteral("multiply");
+    case Operation::divide: return QStringLiteral("divide");
+    case Operation::or_: return QStringLiteral("or");
+    case Operation::and_: return QStringLiteral("and");
+    case Operation::xor_: return QStringLiteral("xor");
+  }
+  return {};
+}
+
+QString memberName(Polarity value) {
+  return value == Polarity::inverted ? QStringLiteral("inverted") : QStringLiteral("normal");
+}
+}  // namespace
+
+QString toString(Operation value) { return toMember(value).toString(); }
+
+QString toString(Polarity value) { return toMember(value).toString(); }
+
+EnumMember toMember(Operation value) {
+  return EnumMember{QStringLiteral("Operation"), memberName(value), static_cast<int>(value)};
+}
+
+EnumMember toMember(Polarity value) {
+  return EnumMember{QStringLiteral("Polarity"), memberName(value), static_cast<int>(value)};
+}
+
+std::optional<Operation> operationOf(const EnumMember& member) {
+  if (member.enumName != QLatin1String("Operation")) return std::nullopt;
+  for (Operation op : kOperations)
+    if (memberName(op) == member.memberName) return op;
+  return std::nullopt;
+}
+
+std::optional<Polarity> polarityOf(const EnumMember& member) {
+  if (member.enumName != QLatin1String("Polarity")) return std::nullopt;
+  for (Polarity p : kPolarities)
+    if (memberName(p) == member.memberName) return p;
+  return std::nullopt;
+}
+
 const QStringList& voltageRangeTexts() {
   static const QStringList texts{QStringLiteral("5V"), QStringLiteral("Device 5V"), QStringLiteral("12V"),
                                  QStringLiteral("Raw")};
@@ -47,6 +109,23 @@ const QStringList& switchModeTexts() {
 const QStringList& frequencyModeTexts() {
   static const QStringList texts{QStringLiteral("Frequency"), QStringLiteral("Duty"), QStringLiteral("Time"),
                                  QStringLiteral("Voltage"), QStringLiteral("Counter")};
+  return texts;
+}
+
+const QStringList& compareModeTexts() {
+  static const QStringList texts{QStringLiteral("Equal"), QStringLiteral("LessThan"), QStringLiteral("GreaterThan"),
+                                 QStringLiteral("WindowCompare")};
+  return texts;
+}
+
+const QStringList& operationTexts() {
+  static const QStringList texts{QStringLiteral("+"),  QStringLiteral("-"),  QStringLiteral("*"), QStringLiteral("/"),
+                                 QStringLiteral("||"), QStringLiteral("&&"), QStringLiteral("^")};
+  return texts;
+}
+
+const QStringList& polarityTexts() {
+  static const QStringList texts{QStringLiteral("normal"), QStringLiteral("inverted")};
   return texts;
 }
 
@@ -78,6 +157,56 @@ int requireIndex(const IODevice& device, const DeviceParameter* node, qint64 ind
                                 .arg(index)
                                 .toStdString());
   return static_cast<int>(index);
+}
+
+std::optional<qint64> wholeNumber(const DeviceParameter* node) {
+  if (auto v = node->intValue()) return v;
+  if (auto v = node->realValue()) return conversion::truncateToInt(*v);
+  return std::nullopt;
+}
+
+std::optional<qint64> referenceId(const IODeviceModel& model, const DeviceParameter* node) {
+  return conversion::referenceId(model, node->deviceValue());
+}
+
+void writeMapTable(const IoMapWidget& map, google::protobuf::RepeatedField<int32_t>* inputValues,
+                   google::protobuf::RepeatedField<int32_t>* outputValues) {
+  const auto& inputs = map.inputValues();
+  const auto& outputs = map.outputValues();
+  const qsizetype points = std::min(inputs.size(), outputs.size());
+  for (qsizetype i = 0; i < points; ++i) {
+    inputValues->Add(conversion::toInt32(inputs[i], "inputValues"));
+    outputValues->Add(conversion::toInt32(outputs[i], "outputValues"));
+  }
+}
+
+NumberedDevice* ReferenceReader::find(qint64 id, bool output) const {
+  if (id <= 0) return nullptr;
+  if (output) return model_->outputById(id);
+  return model_->inputById(id);
+}
+
+void ReferenceReader::read(DeviceParameter* node, qint64 id, bool output) {
+  std::erase_if(pending_, [node](const Pending& p) { return p.node == node; });
+  if (NumberedDevice* device = find(id, output)) {
+    node->setValue(static_cast<IODevice*>(device));
+    return;
+  }
+  node->clearValue();
+  if (id > 0) pending_.push_back(Pending{node, id, output});
+}
+
+void ReferenceReader::readInput(DeviceParameter* node, qint64 id) { read(node, id, false); }
+
+void ReferenceReader::readOutput(DeviceParameter* node, qint64 id) { read(node, id, true); }
+
+void ReferenceReader::resolve() {
+  const auto pending = std::move(pending_);
+  pending_.clear();
+  for (const Pending& p : pending) {
+    if (p.node->deviceValue()) continue;
+    if (NumberedDevice* device = find(p.id, p.output)) p.node->setValue(static_cast<IODevice*>(device));
+  }
 }
 
 }  // namespace kind_support
