@@ -54,6 +54,14 @@ class Completion {
     settle();
   }
 
+  // Rejects and resumes the waiting coroutine before returning. For owners that are being
+  // destroyed: their waiters must end now, since the event loop may not turn again (at exit).
+  void rejectNow(std::exception_ptr error) const {
+    if (state_->settled) return;
+    state_->error = std::move(error);
+    settle(true);
+  }
+
   // Awaitable interface.
   bool await_ready() const noexcept { return state_->settled; }
   void await_suspend(std::coroutine_handle<> waiter) const noexcept { state_->waiter = waiter; }
@@ -63,11 +71,11 @@ class Completion {
   }
 
  private:
-  void settle() const {
+  void settle(bool now = false) const {
     state_->settled = true;
     if (!state_->waiter) return;
     auto waiter = std::exchange(state_->waiter, {});
-    if (!QCoreApplication::instance()) {
+    if (now || !QCoreApplication::instance()) {
       waiter.resume();
       return;
     }

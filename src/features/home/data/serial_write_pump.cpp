@@ -1,6 +1,6 @@
 #include "features/home/data/serial_write_pump.h"
 
-#include <QPointer>
+#include <string>
 
 #include "core/base/timing.h"
 #include "core/serial/serial_port.h"
@@ -9,101 +9,122 @@ namespace oskro {
 
 namespace {
 
-std::exception_ptr closedError() {
-  return std::make_exception_ptr(SerialWriteError("serial port closed before the frame was written"));
-}
-
-[[noreturn]] void stalled(qint64 offset) {
-  throw SerialWriteError("serial write stalled at offset " + std::to_string(offset));
-}
-
-[[noreturn]] void writeError(qint64 offset) {
-  throw SerialWriteError("serial write error at offset " + std::to_string(offset));
-}
-
-// Writes one frame; throws SerialWriteError. Stops quietly (with an error) when the pump is gone.
-QCoro::Task<> writeFrame(QPointer<SerialWritePump> pump, std::shared_ptr<SerialPort> port,
-                         QByteArray frame) {
-  using namespace std::chrono_literals;
-  const qint64 stallLimitMs = timing::scaled(SerialWritePump::kStallLimit).count();
-  qint64 offset = 0;
-  int failures = 0;
-  qint64 lastProgress = timing::monotonicMs();
-  const qint64 size = frame.size();
-
-  while (offset < size) {
-    const qint64 length = std::min(SerialWritePump::kChunkSize, size - offset);
-    const qint64 n = port->writeNonBlocking(frame.constData() + offset, length);
-    if (n > 0) {
-      offset += n;
-      failures = 0;
-      lastProgress = timing::monotonicMs();
-      co_await timing::sleep(0ms);  // let received chunks through between chunks
-    } else if (n == 0) {
-      if (timing::monotonicMs() - lastProgress >= stallLimitMs) stalled(offset);
-      co_await timing::sleep(SerialWritePump::kBusyWait);
-    } else {
-      if (++failures >= SerialWritePump::kFailureLimit) writeError(offset);
-      co_await timing::sleep(SerialWritePump::kErrorWait);
-    }
-    if (!pump) throw SerialWriteError("serial port closed before the frame was written");
-  }
-
-  // Drain: wait until the system has transmitted what was written, without blocking the loop.
-  qint64 waiting = port->outputWaiting();
-  lastProgress = timing::monotonicMs();
-  while (waiting != 0) {
-    if (waiting < 0) writeError(offset);
-    if (timing::monotonicMs() - lastProgress >= stallLimitMs) stalled(offset);
-    co_await timing::sleep(SerialWritePump::kBusyWait);
-    if (!pump) throw SerialWriteError("serial port closed before the frame was written");
-    const qint64 now = port->outputWaiting();
-    if (now >= 0 && now < waiting) lastProgress = timing::monotonicMs();
-    waiting = now;
-  }
+std::exception_ptr failure(const char* what, qint64 offset) {
+  return std::make_exception_ptr(SerialWriteError(what + std::to_string(offset)));
 }
 
 }  // namespace
 
 SerialWritePump::SerialWritePump(std::shared_ptr<SerialPort> port, QObject* parent)
-    : QObject(parent), port_(std::move(port)) {}
+    : QObject(parent), port_(std::move(port)) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &SerialWritePump::step);
+}
 
 SerialWritePump::~SerialWritePump() {
-  if (current_) current_->done.reject(closedError());
-  for (auto& job : queue_) job->done.reject(closedError());
+  timer_.stop();
+  auto jobs = std::move(queue_);
+  for (auto& job : jobs) {
+    job.done.rejectNow(std::make_exception_ptr(
+        SerialWriteError("serial port closed before the frame was written")));
+  }
 }
 
 QCoro::Task<> SerialWritePump::send(QByteArray frame) {
-  auto job = std::make_shared<Job>();
-  job->frame = std::move(frame);
-  auto done = job->done;
+  Job job;
+  job.frame = std::move(frame);
+  Completion<> done = job.done;
   queue_.push_back(std::move(job));
-  if (!running_) run();
+  if (!running_) {
+    running_ = true;
+    failures_ = 0;
+    lastProgress_ = timing::monotonicMs();
+    step();
+  }
   co_await done;
 }
 
-QCoro::Task<> SerialWritePump::run() {
-  QPointer<SerialWritePump> self(this);
-  running_ = true;
-  while (!queue_.empty()) {
-    current_ = std::move(queue_.front());
-    queue_.pop_front();
-    auto job = current_;
-    std::exception_ptr failure;
-    try {
-      co_await writeFrame(self, port_, job->frame);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (!self) co_return;  // the destructor has failed every job
-    current_.reset();
-    if (failure) {
-      job->done.reject(failure);
-    } else {
-      job->done.resolve();
-    }
+void SerialWritePump::again(std::chrono::milliseconds wait) {
+  timer_.start(wait.count() <= 0 ? 0 : timing::scaledMs(wait));
+}
+
+void SerialWritePump::finish(std::exception_ptr error) {
+  Job job = std::move(queue_.front());
+  queue_.pop_front();
+  failures_ = 0;
+  lastProgress_ = timing::monotonicMs();
+  if (error) {
+    job.done.reject(error);
+  } else {
+    job.done.resolve();
   }
-  running_ = false;
+  if (queue_.empty()) {
+    running_ = false;
+  } else {
+    again(std::chrono::milliseconds(0));
+  }
+}
+
+void SerialWritePump::step() {
+  if (queue_.empty()) {
+    running_ = false;
+    return;
+  }
+  Job& job = queue_.front();
+  if (job.draining) {
+    drainStep(job);
+  } else {
+    writeStep(job);
+  }
+}
+
+void SerialWritePump::writeStep(Job& job) {
+  const qint64 size = job.frame.size();
+  const qint64 length = std::min(kChunkSize, size - job.offset);
+  const qint64 n = port_->writeNonBlocking(job.frame.constData() + job.offset, length);
+  const qint64 stallLimit = timing::scaled(kStallLimit).count();
+  if (n > 0) {
+    job.offset += n;
+    failures_ = 0;
+    lastProgress_ = timing::monotonicMs();
+    if (job.offset >= size) {
+      job.draining = true;
+      drainStep(job);
+      return;
+    }
+    again(std::chrono::milliseconds(0));  // let received chunks through between chunks
+  } else if (n == 0) {
+    if (timing::monotonicMs() - lastProgress_ >= stallLimit) {
+      finish(failure("serial write stalled at offset ", job.offset));
+      return;
+    }
+    again(kBusyWait);
+  } else {
+    if (++failures_ >= kFailureLimit) {
+      finish(failure("serial write error at offset ", job.offset));
+      return;
+    }
+    again(kErrorWait);
+  }
+}
+
+void SerialWritePump::drainStep(Job& job) {
+  const qint64 waiting = port_->outputWaiting();
+  if (waiting == 0) {
+    finish(nullptr);
+    return;
+  }
+  if (waiting < 0) {
+    finish(failure("serial write error at offset ", job.offset));
+    return;
+  }
+  if (job.lastWaiting < 0 || waiting < job.lastWaiting) lastProgress_ = timing::monotonicMs();
+  job.lastWaiting = waiting;
+  if (timing::monotonicMs() - lastProgress_ >= timing::scaled(kStallLimit).count()) {
+    finish(failure("serial write stalled at offset ", job.offset));
+    return;
+  }
+  again(kBusyWait);
 }
 
 }  // namespace oskro

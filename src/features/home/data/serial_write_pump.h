@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/base/completion.h"
@@ -22,14 +24,16 @@ class SerialWriteError : public std::runtime_error {
 
 // Writes whole frames to the port one after the other, in the order they were queued, never
 // interleaved. Each frame goes out in chunks of at most 512 bytes through non-blocking writes;
-// between chunks the pump yields to the event loop, so received bytes are processed while a long
-// frame is written. After each frame the pump waits until the system has transmitted the output.
+// between chunks the pump returns to the event loop, so received bytes are processed while a
+// long frame is written. After each frame the pump waits until the system has transmitted the
+// output (drain), also without blocking.
 //
 // Failure rules for one frame:
 //  - 16 consecutive write errors: "serial write error at offset " and the offset;
 //  - no byte accepted (or transmitted, while draining) for kStallLimit: "serial write stalled at
 //    offset " and the offset. The limit restarts whenever bytes go out, so a unit that is busy
 //    for a while is not cut off, but nothing blocks the event loop without limit.
+// A failed frame does not stop the pump: the next queued frame is written.
 class SerialWritePump : public QObject {
   Q_OBJECT
 
@@ -41,7 +45,7 @@ class SerialWritePump : public QObject {
   static constexpr std::chrono::milliseconds kErrorWait{2};
 
   explicit SerialWritePump(std::shared_ptr<SerialPort> port, QObject* parent = nullptr);
-  // Fails every frame not yet written ("serial port closed").
+  // Fails every frame not yet written ("serial port closed ...").
   ~SerialWritePump() override;
 
   // Queues a frame. The task ends when the frame has been written and drained; it throws
@@ -49,20 +53,28 @@ class SerialWritePump : public QObject {
   QCoro::Task<> send(QByteArray frame);
 
   bool isRunning() const { return running_; }
-  qsizetype queuedFrames() const { return qsizetype(queue_.size()); }
 
  private:
   struct Job {
     QByteArray frame;
     Completion<> done;
+    qint64 offset = 0;
+    bool draining = false;
+    qint64 lastWaiting = -1;
   };
 
-  QCoro::Task<> run();
+  void step();
+  void writeStep(Job& job);
+  void drainStep(Job& job);
+  void finish(std::exception_ptr failure);
+  void again(std::chrono::milliseconds wait);
 
   std::shared_ptr<SerialPort> port_;
-  std::deque<std::shared_ptr<Job>> queue_;
-  std::shared_ptr<Job> current_;
+  std::deque<Job> queue_;  // the front one is being written while running_
   bool running_ = false;
+  int failures_ = 0;
+  qint64 lastProgress_ = 0;
+  QTimer timer_;
 };
 
 }  // namespace oskro
