@@ -120,6 +120,10 @@ void DynByteWriter::writeVarint64(quint64 value) {
 }
 
 void DynByteWriter::writeZigZag32(qint64 n) {
+  if (n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max()) {
+    writeZigZag64(n);
+    return;
+  }
   writeVarint64((static_cast<quint64>(n) << 1) ^ static_cast<quint64>(n >> 31));
 }
 

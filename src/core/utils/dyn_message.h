@@ -107,7 +107,9 @@ class DynByteWriter {
   // Signed numbers are passed as their unsigned 64-bit pattern: a negative number
   // takes ten bytes.
   void writeVarint64(quint64 value);
-  // (n << 1) XOR (n >> 31) on the 64-bit number, as a varint.
+  // (n << 1) XOR (n >> 31), as a varint. A number outside the 32-bit range (only an
+  // over-long varint read into a sint32 field holds one) is written in the 64-bit
+  // form, which reads back as the same number; within the range both forms agree.
   void writeZigZag32(qint64 n);
   // (n << 1) XOR (n >> 63), as a varint.
   void writeZigZag64(qint64 n);

@@ -202,6 +202,20 @@ TEST(DynMessage, ReadingDecodesEachTypeFromItsWireTypes) {
   }
 }
 
+TEST(DynMessage, OverLongSint32KeepsItsNumberThroughWriteAndRead) {
+  // A sint32 varint wider than 32 bits decodes to a number outside the 32-bit range;
+  // writing it must give bytes that read back as that same number.
+  DynMessage message(describe({{2, DynFieldType::sint32}}));
+  message.mergeFromBuffer(hex("10ffffffffffffff68"));
+  const DynValue read = message.values.at(2);
+  EXPECT_EQ(read, DynValue(qint64{-29554872554618880}));  // zig-zag of 0xd1ffffffffffff
+  const QByteArray written = message.writeToBuffer();
+  DynMessage again(describe({{2, DynFieldType::sint32}}));
+  again.mergeFromBuffer(written);
+  EXPECT_EQ(again.values.at(2), read);
+  EXPECT_EQ(again.writeToBuffer(), written);
+}
+
 TEST(DynMessage, BytesThatCannotBeDecodedPassThroughInPlace) {
   // Field 5 is unknown; field 3 is a string that arrives as a varint, field 4 an
   // int32 that arrives length-delimited, field 6 a bool that arrives as fixed64.
