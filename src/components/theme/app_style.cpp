@@ -1,6 +1,9 @@
 #include "components/theme/app_style.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,6 +57,21 @@ QPalette themePalette(const ThemeColors& c) {
   return p;
 }
 
+namespace {
+
+// The style sheet takes images from files only: the drawn chevrons are written once per
+// colour into a folder of this process.
+QString chevronFile(const QColor& color) {
+  static const QString folder =
+      QDir::temp().filePath(QStringLiteral("zelvo-oskro-style-%1").arg(QCoreApplication::applicationPid()));
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(QStringLiteral("chevron-down-%1.png").arg(color.rgba(), 8, 16, QLatin1Char('0')));
+  if (!QFileInfo::exists(path)) iconPixmap(IconKind::chevronDown, color, 12, 2.0).save(path, "PNG");
+  return path;
+}
+
+}  // namespace
+
 QString themeStyleSheet(const ThemeColors& c) {
   QString s = QStringLiteral(R"(
 QWidget { color: @text; }
@@ -72,7 +90,7 @@ QToolTip { background: @card; color: @text; border: 1px solid @controlBorder; bo
 QDialog { background: @surface; }
 QLabel[role="dialogTitle"] { font-size: 20px; font-weight: 600; }
 QLabel[role="pageTitle"] { font-size: 28px; font-weight: 600; }
-QLabel[role="sectionTitle"] { font-size: 16px; font-weight: 600; padding-top: 14px; padding-bottom: 4px; }
+QLabel[role="sectionTitle"] { font-size: 16px; font-weight: 600; padding: 14px 0px 4px 0px; margin: 0px; }
 *[role="secondary"] { color: @secondaryText; }
 *[role="secondary"]:disabled { color: @disabledText; }
 *[role="caption"] { color: @secondaryText; font-size: 11px; }
@@ -81,6 +99,7 @@ QLabel[role="success"] { color: @success; }
 QLabel[role="error"] { color: @error; }
 
 QFrame[role="card"] { background: @card; border: 1px solid @faintStroke; border-radius: 8px; }
+QFrame[role="panel"] { background: @surface; border: 1px solid @faintStroke; border-radius: 8px; }
 QFrame[role="settingsRow"] { background: @card; border: 1px solid @faintStroke; border-radius: 8px; }
 QFrame[role="settingsRow"] QLabel { background: transparent; border: none; }
 QFrame[role="divider"] { background: @divider; border: none; max-height: 1px; min-height: 1px; }
@@ -115,6 +134,8 @@ QComboBox {
 QComboBox:hover { background: @controlHover; }
 QComboBox:on { background: @controlPressed; }
 QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(@chevronDown); width: 12px; height: 12px; }
+QComboBox::down-arrow:disabled { image: url(@chevronDownDisabled); }
 QComboBox QAbstractItemView {
   background: @card; color: @text; border: 1px solid @controlBorder; padding: 4px; outline: none;
   selection-background-color: @selection; selection-color: @text;
@@ -177,6 +198,8 @@ QProgressBar::chunk { background: @accentBrush; border-radius: 2px; }
       {"@error", c.error},                 {"@bottomStroke", bottomStroke},
       {"@focusFill", focusFill},           {"@scrollHandle", scrollHandle},
   };
+  s.replace(QLatin1String("@chevronDownDisabled"), chevronFile(c.disabledText));
+  s.replace(QLatin1String("@chevronDown"), chevronFile(c.secondaryText));
   // Longer names first where one name begins another (accentBrush before accent..., etc.).
   for (const auto& [name, color] : vars) s.replace(QLatin1String(name), css(color));
   return s;
@@ -299,6 +322,7 @@ void AppStyle::install() {
 
 void AppStyle::apply() {
   colors_ = ThemeColors::of(theme_);
+  ThemeColors::install(colors_);
   QApplication::setPalette(themePalette(colors_));
   qApp->setStyleSheet(themeStyleSheet(colors_));
   emit applied();

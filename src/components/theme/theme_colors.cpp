@@ -1,6 +1,7 @@
 #include "components/theme/theme_colors.h"
 
 #include <cmath>
+#include <optional>
 
 namespace oskro {
 
@@ -27,12 +28,12 @@ ThemeColors ThemeColors::forLook(Brightness brightness, const AccentColor& accen
     c.window = QColor(0x20, 0x20, 0x20);
     c.titleBar = QColor(0x1a, 0x1a, 0x1a);
     c.surface = QColor(0x27, 0x27, 0x27);
-    c.card = QColor(0x2d, 0x2d, 0x2d);
-    c.cardHover = QColor(0x33, 0x33, 0x33);
-    c.control = QColor(0x37, 0x37, 0x37);
-    c.controlHover = QColor(0x3d, 0x3d, 0x3d);
-    c.controlPressed = QColor(0x30, 0x30, 0x30);
-    c.controlBorder = QColor(0x48, 0x48, 0x48);
+    c.card = QColor(0x31, 0x31, 0x31);
+    c.cardHover = QColor(0x36, 0x36, 0x36);
+    c.control = QColor(0x3a, 0x3a, 0x3a);
+    c.controlHover = QColor(0x42, 0x42, 0x42);
+    c.controlPressed = QColor(0x33, 0x33, 0x33);
+    c.controlBorder = QColor(0x4a, 0x4a, 0x4a);
     c.disabledBorder = QColor(0x38, 0x38, 0x38);
     c.divider = QColor(0x3a, 0x3a, 0x3a);
     c.faintStroke = QColor(255, 255, 255, 38);
@@ -67,6 +68,15 @@ ThemeColors ThemeColors::forLook(Brightness brightness, const AccentColor& accen
 
 ThemeColors ThemeColors::of(const AppTheme& theme) { return forLook(theme.brightness(), theme.color()); }
 
-ThemeColors ThemeColors::current() { return of(appTheme()); }
+namespace {
+std::optional<ThemeColors>& installed() {
+  static std::optional<ThemeColors> colors;
+  return colors;
+}
+}  // namespace
+
+ThemeColors ThemeColors::current() { return installed() ? *installed() : of(appTheme()); }
+
+void ThemeColors::install(const ThemeColors& colors) { installed() = colors; }
 
 }  // namespace oskro

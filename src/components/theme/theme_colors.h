@@ -38,8 +38,10 @@ struct ThemeColors {
   static ThemeColors forLook(Brightness brightness, const AccentColor& accent);
   // The colours of the theme's current brightness and accent.
   static ThemeColors of(const AppTheme& theme);
-  // The colours of the application's theme.
+  // The colours the application's style applies now (of the application's theme
+  // before any style was applied).
   static ThemeColors current();
+  static void install(const ThemeColors& colors);
 };
 
 QColor argb(quint32 value);

@@ -233,7 +233,7 @@ void Settings::setTabIndex(int index) {
 void Settings::buildTabs() {
   auto* card = new QFrame;
   card->setObjectName("settingsCard");
-  card->setProperty("role", "card");
+  card->setProperty("role", "panel");
   card->setAttribute(Qt::WA_StyledBackground, true);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,59 @@
+#include "components/theme/app_style.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "components/theme/theme_colors.h"
+#include "components/window/app_window.h"
+#include "components/window/title_bar.h"
+#include "support/screenshot.h"
+#include "support/theme_platform.h"
+
+namespace oskro {
+namespace {
+
+TEST(ThemeColors, AccentBrushIsLighterOnDarkAndDarkOnLight) {
+  const AccentColor& teal = accentColors()[6];
+  EXPECT_EQ(ThemeColors::forLook(Brightness::dark, teal).accentBrush, argb(teal.lighter));
+  EXPECT_EQ(ThemeColors::forLook(Brightness::light, teal).accentBrush, argb(teal.dark));
+  // Text on the accent keeps its contrast.
+  EXPECT_EQ(ThemeColors::forLook(Brightness::dark, accentColors()[0]).onAccent, QColor(Qt::black));
+  EXPECT_EQ(ThemeColors::forLook(Brightness::light, accentColors()[7]).onAccent, QColor(Qt::white));
+  EXPECT_NEAR(relativeLuminance(Qt::white), 1.0, 1e-9);
+  EXPECT_NEAR(relativeLuminance(Qt::black), 0.0, 1e-9);
+}
+
+// The window, title bar included, is drawn from the theme and follows its changes.
+TEST(AppStyle, WindowFollowsTheThemeDarkAndLight) {
+  test::ThemePlatformGuard platform;
+  AppTheme theme;
+  AppStyle style(theme);
+  style.install();
+  QSignalSpy applied(&style, &AppStyle::applied);
+  AppWindow window;
+  window.setCloseConfirmation([](QWidget*) { return true; });
+  window.resize(720, 420);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  for (auto [mode, name] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"}}) {
+    theme.setMode(mode);
+    const ThemeColors colors = ThemeColors::forLook(mode == ThemeMode::dark ? Brightness::dark : Brightness::light,
+                                                   theme.color());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), colors.window);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), colors.accentBrush);
+    const QImage shot(test::saveScreenshot(&window, QStringLiteral("app_window_%1").arg(name)));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, 16), colors.titleBar) << name;
+    EXPECT_EQ(shot.pixelColor(shot.width() / 2, shot.height() - 10), colors.window) << name;
+  }
+  EXPECT_EQ(applied.count(), 2);
+  theme.setColor(accentColors()[1]);
+  EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), argb(accentColors()[1].dark));
+}
+
+}  // namespace
+}  // namespace oskro
