@@ -88,6 +88,9 @@ QToolTip { background: @card; color: @text; border: 1px solid @controlBorder; bo
 #appWindow, #contentPlaceholder { background: @window; }
 
 QDialog { background: @surface; }
+#flyoutPanel { background: @card; border: 1px solid @controlBorder; }
+#flyoutPanel QListView { background: transparent; border: none; }
+#contentDialogFooter { background: @window; border-top: 1px solid @divider; }
 QLabel[role="dialogTitle"] { font-size: 20px; font-weight: 600; }
 QLabel[role="pageTitle"] { font-size: 28px; font-weight: 600; }
 QLabel[role="sectionTitle"] { font-size: 16px; font-weight: 600; padding: 14px 0px 4px 0px; margin: 0px; }
