@@ -285,22 +285,32 @@ TEST(CircularGradientProgress, ClampsIntoTheRingAndNeverClosesIt) {
 TEST(CircularGradientProgress, ChangedProgressAnimatesFromTheShownValue) {
   timing::ScaleGuard fast(0.1);
   CircularGradientProgress ring(0.2);
-  ring.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ring));
   QSignalSpy done(ring.animation(), &QVariantAnimation::finished);
   ASSERT_TRUE(done.wait(2000));
   EXPECT_DOUBLE_EQ(ring.shownValue(), 0.2);
-  std::vector<double> seen;
-  QObject::connect(ring.animation(), &QVariantAnimation::valueChanged,
-                   [&](const QVariant& v) { seen.push_back(v.toDouble()); });
   ring.setProgress(0.8);
-  ASSERT_TRUE(done.wait(2000));
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_NEAR(seen.front(), 0.2, 0.05);
+  // Stepped by hand through the run, so that a busy machine cannot skip frames.
+  QVariantAnimation* animation = ring.animation();
+  animation->pause();
+  const int duration = animation->duration();
+  EXPECT_EQ(duration, timing::scaledMs(timing::Millis(600)));
+  std::vector<double> seen;
+  for (int step = 0; step <= 4; ++step) {
+    animation->setCurrentTime(duration * step / 4);
+    seen.push_back(ring.shownValue());
+  }
+  EXPECT_DOUBLE_EQ(seen.front(), 0.2);
   EXPECT_DOUBLE_EQ(seen.back(), 0.8);
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-  EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](double v) { return v > 0.3 && v < 0.7; }));
+  EXPECT_GT(seen[2], 0.5) << "ease-out: past the middle at half time";
+  EXPECT_LT(seen[2], 0.8);
   EXPECT_EQ(ring.shownText(), "80%");
+
+  // Changed again mid-way, it moves on from the value shown at that moment.
+  ring.setProgress(0.2);
+  ring.animation()->pause();
+  ring.animation()->setCurrentTime(0);
+  EXPECT_DOUBLE_EQ(ring.shownValue(), 0.8);
 
   // A painter repaints only for another value.
   CircularGradientPainter painter{0.5, {Qt::green}, 8, Qt::gray};
