@@ -23,7 +23,8 @@ ThemeColors ThemeColors::forLook(Brightness brightness, const AccentColor& accen
   c.brightness = brightness;
   c.accent = accent;
   c.accentBrush = argb(accent.defaultBrushFor(brightness));
-  c.onAccent = relativeLuminance(c.accentBrush) >= 0.5 ? QColor(0, 0, 0) : QColor(255, 255, 255);
+  // Text on an accent fill: black or white, whichever contrasts more with the fill.
+  c.onAccent = relativeLuminance(c.accentBrush) > 0.179 ? QColor(0, 0, 0) : QColor(255, 255, 255);
   if (brightness == Brightness::dark) {
     c.window = QColor(0x20, 0x20, 0x20);
     c.titleBar = QColor(0x1a, 0x1a, 0x1a);

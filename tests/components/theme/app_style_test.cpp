@@ -23,6 +23,9 @@ TEST(ThemeColors, AccentBrushIsLighterOnDarkAndDarkOnLight) {
   // Text on the accent keeps its contrast.
   EXPECT_EQ(ThemeColors::forLook(Brightness::dark, accentColors()[0]).onAccent, QColor(Qt::black));
   EXPECT_EQ(ThemeColors::forLook(Brightness::light, accentColors()[7]).onAccent, QColor(Qt::white));
+  // The mid-light blue of the dark look (4CA0E0) reads far better in black than in white.
+  EXPECT_EQ(ThemeColors::forLook(Brightness::dark, accentColors()[5]).onAccent, QColor(Qt::black));
+  EXPECT_EQ(ThemeColors::forLook(Brightness::light, accentColors()[5]).onAccent, QColor(Qt::white));
   EXPECT_NEAR(relativeLuminance(Qt::white), 1.0, 1e-9);
   EXPECT_NEAR(relativeLuminance(Qt::black), 0.0, 1e-9);
 }
