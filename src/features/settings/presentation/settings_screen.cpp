@@ -15,6 +15,7 @@
 #include "components/controls/progress_ring.h"
 #include "components/controls/toggle_switch.h"
 #include "core/platform/platform.h"
+#include "core/storage/app_config_store.h"
 #include "features/settings/presentation/hotkeys_settings_tab.h"
 #include "features/settings/presentation/settings_widgets.h"
 
@@ -175,6 +176,13 @@ SettingsColorBlock* AppearanceSettingsTab::colorBlock(int position) const {
 void AppearanceSettingsTab::setCurrentAccent(const AccentColor& accent) {
   for (const auto& [position, block] : blocks_) block->setSelected(block->swatch() == accent);
 }
+
+SettingsStorage SettingsStorage::appConfigStore() {
+  return SettingsStorage{[] { return AppConfigStore::load(); },
+                         [](AppConfig config) { return AppConfigStore::save(std::move(config)); }};
+}
+
+Settings::Settings(QWidget* parent) : Settings(SettingsStorage::appConfigStore(), nullptr, parent) {}
 
 Settings::Settings(SettingsStorage storage, AppTheme* theme, QWidget* parent)
     : QWidget(parent), storage_(std::move(storage)), theme_(theme ? *theme : appTheme()), pages_(new QStackedWidget(this)) {

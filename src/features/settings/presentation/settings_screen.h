@@ -26,6 +26,9 @@ struct SettingsStorage {
   std::function<QCoro::Task<AppConfig>()> load;
   // Stores the record; may fail.
   std::function<QCoro::Task<>(AppConfig)> save;
+
+  // The user's settings record in the application's settings store.
+  static SettingsStorage appConfigStore();
 };
 
 // The General tab: logging switches and the live-data drop-downs.
@@ -67,6 +70,8 @@ class Settings : public QWidget {
   Q_OBJECT
  public:
   explicit Settings(SettingsStorage storage, AppTheme* theme = nullptr, QWidget* parent = nullptr);
+  // The screen as the application shows it: on the settings store and the application's theme.
+  explicit Settings(QWidget* parent = nullptr);
 
   const AppConfig& config() const { return config_; }
   bool isLoading() const { return loading_; }

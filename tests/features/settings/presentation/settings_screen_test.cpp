@@ -12,12 +12,20 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTemporaryDir>
+
 #include "components/controls/elided_label.h"
 #include "components/controls/toggle_switch.h"
 #include "components/theme/app_style.h"
 #include "features/settings/presentation/hotkeys_settings_tab.h"
 #include "features/settings/presentation/settings_test_support.h"
 #include "features/settings/presentation/settings_widgets.h"
+#include "core/platform/standard_folders.h"
+#include "core/storage/app_config_store.h"
+#include "core/storage/kv_store.h"
+#include "core/storage/perspective_store.h"
+#include "core/storage/storage_bootstrap.h"
+#include "support/await_sync.h"
 #include "support/screenshot.h"
 #include "support/theme_platform.h"
 
@@ -309,6 +317,74 @@ TEST_F(SettingsScreenTest, WhileLoadingShowsTheHeaderAndARing) {
 }
 
 // Screenshots of every tab in the dark and the light look.
+// The screen as the application builds it: on the settings store and the application's theme.
+class SettingsOnTheStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
+    reset();
+  }
+  void TearDown() override {
+    reset();
+    platform::setStandardFolders(nullptr);
+    appTheme().applyDefaults();
+  }
+  static void reset() {
+    StorageBootstrap::resetForTests();
+    AppConfigStore::resetForTests();
+    PerspectiveStore::resetForTests();
+    KvStore::reset();
+  }
+  static void waitShown(Settings& s) {
+    if (!s.isThemeApplied()) {
+      QSignalSpy applied(&s, &Settings::themeAppliedToTheme);
+      ASSERT_TRUE(applied.wait(2000));
+    }
+  }
+  static void choose(Settings& s, const char* name, int index) {
+    QSignalSpy finished(&s, &Settings::saveFinished);
+    auto* box = s.findChild<QComboBox*>(name);
+    ASSERT_NE(box, nullptr) << name;
+    box->setCurrentIndex(index);
+    if (finished.isEmpty()) {
+      ASSERT_TRUE(finished.wait(2000));
+    }
+  }
+
+  test::ThemePlatformGuard platform;
+  QTemporaryDir dir;
+};
+
+TEST_F(SettingsOnTheStoreTest, ShowsTheStoredRecordAndStoresEachChange) {
+  test::awaitSync(StorageBootstrap::initForDevice());
+  test::awaitSync(AppConfigStore::save(AppConfig{}.copyWith({.loggerRefreshRateHz = 50, .themeModeIndex = 7})));
+
+  Settings s;
+  waitShown(s);
+  EXPECT_EQ(s.findChild<QComboBox*>("themeModeCombo")->currentText(), "DARK");
+  EXPECT_EQ(s.findChild<QComboBox*>("refreshRateCombo")->currentText(), "50 HZ");
+  EXPECT_EQ(appTheme().mode(), ThemeMode::dark);
+
+  choose(s, "refreshRateCombo", 3);
+  choose(s, "themeModeCombo", 1);
+  const AppConfig stored = test::awaitSync(AppConfigStore::load());
+  EXPECT_EQ(stored.loggerRefreshRateHz, 60);
+  EXPECT_EQ(stored.themeModeIndex, 1);
+  EXPECT_EQ(appTheme().mode(), ThemeMode::light);
+}
+
+TEST_F(SettingsOnTheStoreTest, WithoutStorageTheDefaultsShowAndChangesStayShownAndApplied) {
+  // Storage not started: reading gives the default record, writing fails.
+  Settings s;
+  waitShown(s);
+  EXPECT_EQ(s.config(), AppConfig{});
+  choose(s, "themeModeCombo", 1);
+  EXPECT_EQ(s.findChild<QComboBox*>("themeModeCombo")->currentText(), "LIGHT");
+  EXPECT_EQ(s.config().themeModeIndex, 1);
+  EXPECT_EQ(appTheme().mode(), ThemeMode::light);
+}
+
 TEST(SettingsScreenshots, EveryTabDarkAndLight) {
   test::ThemePlatformGuard platform;
   AppStyle style(appTheme());
