@@ -152,11 +152,11 @@ void FlyoutListModel::setFilter(const QString& filter) {
   endResetModel();
 }
 
-void FlyoutListModel::setSelection(const std::vector<int>& selectedIndices) {
+void FlyoutListModel::setSelection(const std::vector<int>& selectedIndices, bool nothingSelected) {
   std::fill(selected_.begin(), selected_.end(), 0);
   for (int i : selectedIndices)
     if (i >= 0 && i < static_cast<int>(selected_.size())) selected_[static_cast<std::size_t>(i)] = 1;
-  nothingSelected_ = selectedIndices.empty();
+  nothingSelected_ = nothingSelected;
   if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
 }
 
@@ -401,7 +401,7 @@ void MultiSelectFlyout::rebuild() {
   button_->setText(buttonText());
   button_->setToolTip(selected_.isEmpty() ? QString() : buttonText());
   button_->updateGeometry();
-  model_->setSelection(selectedIndices());
+  model_->setSelection(selectedIndices(), selected_.isEmpty());
   bringChoiceIntoView();
 }
 

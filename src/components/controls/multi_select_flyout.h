@@ -28,7 +28,9 @@ class FlyoutListModel : public QAbstractListModel {
   void setLabels(QStringList labels);
   // Keeps the items whose lower-case label contains the trimmed lower-case filter.
   void setFilter(const QString& filter);
-  void setSelection(const std::vector<int>& selectedIndices);
+  // The items selected, and whether the selection is empty (it may hold members that
+  // are not items, such as a caller's stand-in for no choice).
+  void setSelection(const std::vector<int>& selectedIndices, bool nothingSelected);
 
   // Item indices that passed the filter, in item order.
   const std::vector<int>& filtered() const { return filtered_; }

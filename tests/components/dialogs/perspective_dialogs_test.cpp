@@ -352,6 +352,8 @@ TEST_F(PerspectiveDialogsTest, SaveDialogFillsTheNameFromTheFlyoutAndStoresTheCa
   EXPECT_EQ(flyout->buttonText(), "Select existing perspective (optional)");
   EXPECT_EQ(flyout->filterEdit()->placeholderText(), "Filter...");
   EXPECT_EQ(flyout->model()->data(flyout->model()->index(0), Qt::DisplayRole).toString(), "Not selected");
+  EXPECT_FALSE(flyout->model()->data(flyout->model()->index(0), FlyoutListModel::SelectedRole).toBool())
+      << "the selection holds the stand-in for no name, so it is not empty";
 
   // Items in the order read: newest first.
   flyout->open();
@@ -363,6 +365,8 @@ TEST_F(PerspectiveDialogsTest, SaveDialogFillsTheNameFromTheFlyoutAndStoresTheCa
   flyout->open();
   flyout->listView()->clicked(model->index(0));
   EXPECT_EQ(dialog->nameEdit()->text(), "");
+  EXPECT_EQ(flyout->buttonText(), "Not selected");
+  EXPECT_TRUE(model->data(model->index(0), FlyoutListModel::SelectedRole).toBool());
 
   // A blank name does nothing.
   dialog->nameEdit()->setText("   ");
@@ -456,6 +460,9 @@ TEST_P(PerspectiveDialogScreenshots, Dialogs) {
   auto* saveDialog = waitFor<PerspectiveSaveDialog>();
   ASSERT_NE(saveDialog, nullptr);
   EXPECT_FALSE(test::saveScreenshot(saveDialog, "perspective_save_" + look).isEmpty());
+  saveDialog->flyout()->open();
+  EXPECT_FALSE(test::saveScreenshot(saveDialog->flyout()->flyout(), "perspective_save_names_" + look).isEmpty());
+  saveDialog->flyout()->close();
   saveDialog->nameEdit()->setText("Dyno");
   saveDialog->button("Save")->click();
   ContentDialog* confirm = nullptr;
