@@ -32,7 +32,7 @@
 namespace oskro {
 namespace {
 
-using test::MemorySettingsStore;
+using test::SettingsStoreFixture;
 
 class SettingsScreenTest : public ::testing::Test {
  protected:
@@ -66,7 +66,7 @@ class SettingsScreenTest : public ::testing::Test {
 
   test::ThemePlatformGuard platform;
   AppTheme theme;
-  MemorySettingsStore store;
+  SettingsStoreFixture store;
 };
 
 TEST_F(SettingsScreenTest, DefaultRecordShowsItsValuesOnThreeEqualTabs) {
@@ -272,7 +272,7 @@ TEST_F(SettingsScreenTest, FailedWriteKeepsTheNewValueShownAndApplied) {
   EXPECT_EQ(shown(*s, "themeModeCombo"), "LIGHT");
   EXPECT_EQ(s->config().themeModeIndex, 1);
   EXPECT_EQ(theme.mode(), ThemeMode::light);
-  EXPECT_EQ(store.stored.themeModeIndex, 0);
+  EXPECT_EQ(store.read().themeModeIndex, 0);
 }
 
 TEST_F(SettingsScreenTest, EveryOpeningReadsTheStoreAndAppliesTheStoredLookAgain) {
@@ -320,22 +320,7 @@ TEST_F(SettingsScreenTest, WhileLoadingShowsTheHeaderAndARing) {
 // The screen as the application builds it: on the settings store and the application's theme.
 class SettingsOnTheStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    reset();
-  }
-  void TearDown() override {
-    reset();
-    platform::setStandardFolders(nullptr);
-    appTheme().applyDefaults();
-  }
-  static void reset() {
-    StorageBootstrap::resetForTests();
-    AppConfigStore::resetForTests();
-    PerspectiveStore::resetForTests();
-    KvStore::reset();
-  }
+  void TearDown() override { appTheme().applyDefaults(); }
   static void waitShown(Settings& s) {
     if (!s.isThemeApplied()) {
       QSignalSpy applied(&s, &Settings::themeAppliedToTheme);
@@ -353,12 +338,12 @@ class SettingsOnTheStoreTest : public ::testing::Test {
   }
 
   test::ThemePlatformGuard platform;
-  QTemporaryDir dir;
+  SettingsStoreFixture store;
 };
 
 TEST_F(SettingsOnTheStoreTest, ShowsTheStoredRecordAndStoresEachChange) {
-  test::awaitSync(StorageBootstrap::initForDevice());
-  test::awaitSync(AppConfigStore::save(AppConfig{}.copyWith({.loggerRefreshRateHz = 50, .themeModeIndex = 7})));
+  store.stored = AppConfig{}.copyWith({.loggerRefreshRateHz = 50, .themeModeIndex = 7});
+  store.prepare();
 
   Settings s;
   waitShown(s);
@@ -368,7 +353,7 @@ TEST_F(SettingsOnTheStoreTest, ShowsTheStoredRecordAndStoresEachChange) {
 
   choose(s, "refreshRateCombo", 3);
   choose(s, "themeModeCombo", 1);
-  const AppConfig stored = test::awaitSync(AppConfigStore::load());
+  const AppConfig stored = store.read();
   EXPECT_EQ(stored.loggerRefreshRateHz, 60);
   EXPECT_EQ(stored.themeModeIndex, 1);
   EXPECT_EQ(appTheme().mode(), ThemeMode::light);
@@ -376,6 +361,7 @@ TEST_F(SettingsOnTheStoreTest, ShowsTheStoredRecordAndStoresEachChange) {
 
 TEST_F(SettingsOnTheStoreTest, WithoutStorageTheDefaultsShowAndChangesStayShownAndApplied) {
   // Storage not started: reading gives the default record, writing fails.
+  store.failWrites = true;
   Settings s;
   waitShown(s);
   EXPECT_EQ(s.config(), AppConfig{});
@@ -390,7 +376,7 @@ TEST(SettingsScreenshots, EveryTabDarkAndLight) {
   AppStyle style(appTheme());
   style.install();
   for (auto [mode, name] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"}}) {
-    MemorySettingsStore store;
+    SettingsStoreFixture store;
     store.stored.themeModeIndex = static_cast<int>(mode);
     store.stored.accentColorIndex = mode == ThemeMode::dark ? -1 : 5;
     store.stored.hotkeys.erase(store.stored.hotkeys.begin() + 2);  // undo shows its default
