@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace oskro {
 
@@ -53,5 +54,12 @@ QPushButton* ContentDialog::button(const QString& text) const {
 }
 
 void ContentDialog::setMaximumContentSize(int width, int height) { setMaximumSize(width, height); }
+
+QSize ContentDialog::sizeHint() const {
+  QSize size = QDialog::sizeHint().expandedTo(minimumSize()).boundedTo(maximumSize());
+  if (layout() && layout()->hasHeightForWidth())
+    size.setHeight(std::min(layout()->totalHeightForWidth(size.width()), maximumHeight()));
+  return size;
+}
 
 }  // namespace oskro

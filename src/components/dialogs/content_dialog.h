@@ -25,6 +25,9 @@ class ContentDialog : public QDialog {
   // Largest size the dialog takes.
   void setMaximumContentSize(int width, int height);
 
+  // Sized within the dialog's limits, with wrapped texts measured at that width.
+  QSize sizeHint() const override;
+
  private:
   QLabel* title_;
   QVBoxLayout* body_;

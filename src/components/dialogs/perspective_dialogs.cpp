@@ -375,8 +375,8 @@ QCoro::Task<bool> confirmOverwrite(QPointer<QWidget> context, QString name) {
   if (!context) co_return false;
   QPointer<ContentDialog> dialog = new ContentDialog(QStringLiteral("Overwrite Existing Perspective?"), context);
   dialog->setObjectName("perspectiveOverwriteDialog");
-  dialog->setMaximumContentSize(420, 756);
-  dialog->setMinimumWidth(380);
+  dialog->setMaximumContentSize(480, 756);
+  dialog->setMinimumWidth(440);
   auto* message = new QLabel(QStringLiteral("A perspective named \"") + name +
                              QStringLiteral("\" already exists.\nDo you want to overwrite it?"));
   message->setObjectName("overwriteMessage");

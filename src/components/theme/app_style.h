@@ -32,7 +32,7 @@ class FluentStyle : public QProxyStyle {
 };
 
 // Keeps the application's look in step with an AppTheme: on every change of the theme
-// it installs the palette and the style sheet, and titles the application.
+// it installs the palette and the style sheet.
 class AppStyle : public QObject {
   Q_OBJECT
  public:
