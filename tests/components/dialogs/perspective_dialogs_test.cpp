@@ -425,7 +425,15 @@ TEST_F(PerspectiveDialogsTest, OverwriteAsksFirstAndDecliningKeepsTheDialogOpen)
 
 // Screenshots of the dialogs in both looks.
 class PerspectiveDialogScreenshots : public PerspectiveDialogsTest,
-                                     public ::testing::WithParamInterface<ThemeMode> {};
+                                     public ::testing::WithParamInterface<ThemeMode> {
+ protected:
+  // Lets the dialog settle (scroll bars follow their ranges a turn later) and writes it.
+  static void shoot(QWidget* widget, const QString& name) {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(test::saveScreenshot(widget, name).isEmpty()) << qPrintable(name);
+  }
+};
 
 TEST_P(PerspectiveDialogScreenshots, Dialogs) {
   appTheme().setMode(GetParam());
@@ -438,13 +446,13 @@ TEST_P(PerspectiveDialogScreenshots, Dialogs) {
   auto* dialog = waitFor<PerspectiveLoadDialog>();
   ASSERT_NE(dialog, nullptr);
   dialog->importEdit()->setPlainText("{\"layout\": \"pasted\"}");
-  EXPECT_FALSE(test::saveScreenshot(dialog, "perspective_load_" + look).isEmpty());
+  shoot(dialog, "perspective_load_" + look);
   dialog->importEdit()->setPlainText("{\"layout\": ");
-  EXPECT_FALSE(test::saveScreenshot(dialog, "perspective_load_invalid_" + look).isEmpty());
+  shoot(dialog, "perspective_load_invalid_" + look);
   dialog->rowButton(0, "Rename")->click();
   auto* rename = waitFor<PerspectiveRenameDialog>();
   ASSERT_NE(rename, nullptr);
-  EXPECT_FALSE(test::saveScreenshot(rename, "perspective_rename_" + look).isEmpty());
+  shoot(rename, "perspective_rename_" + look);
   rename->button("Cancel")->click();
   dialog->button("Close")->click();
   ASSERT_TRUE(waitUntil([&] { return load->done; }));
@@ -452,22 +460,22 @@ TEST_P(PerspectiveDialogScreenshots, Dialogs) {
   auto empty = openLoad(PerspectiveEnum::datalogger);
   dialog = waitFor<PerspectiveLoadDialog>();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_FALSE(test::saveScreenshot(dialog, "perspective_load_empty_" + look).isEmpty());
+  shoot(dialog, "perspective_load_empty_" + look);
   dialog->button("Close")->click();
   ASSERT_TRUE(waitUntil([&] { return empty->done; }));
 
   auto saveRun = openSave("{\n  \"version\": 1,\n  \"panels\": [\"live\", \"logger\"]\n}");
   auto* saveDialog = waitFor<PerspectiveSaveDialog>();
   ASSERT_NE(saveDialog, nullptr);
-  EXPECT_FALSE(test::saveScreenshot(saveDialog, "perspective_save_" + look).isEmpty());
+  shoot(saveDialog, "perspective_save_" + look);
   saveDialog->flyout()->open();
-  EXPECT_FALSE(test::saveScreenshot(saveDialog->flyout()->flyout(), "perspective_save_names_" + look).isEmpty());
+  shoot(saveDialog->flyout()->flyout(), "perspective_save_names_" + look);
   saveDialog->flyout()->close();
   saveDialog->nameEdit()->setText("Dyno");
   saveDialog->button("Save")->click();
   ContentDialog* confirm = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (confirm = shown<ContentDialog>()) && confirm != saveDialog; }));
-  EXPECT_FALSE(test::saveScreenshot(confirm, "perspective_overwrite_" + look).isEmpty());
+  shoot(confirm, "perspective_overwrite_" + look);
   confirm->button("Cancel")->click();
   saveDialog->button("Cancel")->click();
   ASSERT_TRUE(waitUntil([&] { return saveRun->done; }));
