@@ -195,8 +195,10 @@ void PerspectiveLoadDialog::updateStatus() {
 
 void PerspectiveLoadDialog::load(const QString& json) {
   outcome_ = Outcome::selected;
+  // Applying the JSON may rebuild the calling view, and this dialog with it.
+  QPointer<PerspectiveLoadDialog> self(this);
   if (onSelected_) onSelected_(json);
-  accept();
+  if (self) accept();
 }
 
 QCoro::Task<> PerspectiveLoadDialog::removePerspective(QString name) {

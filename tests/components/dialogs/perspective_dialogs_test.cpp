@@ -200,6 +200,26 @@ TEST_F(PerspectiveDialogsTest, ListsNewestFirstAndLoadsTheChosenPerspective) {
   EXPECT_EQ(selected, QStringList{"{\"v\":1}"});
 }
 
+TEST_F(PerspectiveDialogsTest, ApplyingThatRemovesTheCallingViewEndsTheCallCleanly) {
+  save("dashboard", "One", "{\"x\":1}");
+  auto* view = new QWidget;
+  view->show();
+  auto run = std::make_shared<DialogRun>();
+  QString applied;
+  track(showImportPerspectiveDialog(QPointer<QWidget>(view), PerspectiveEnum::dashboard,
+                                    [&](const QString& json) {
+                                      applied = json;
+                                      delete view;  // the caller rebuilds, dialog and all
+                                    }),
+        run);
+  PerspectiveLoadDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = view->findChild<PerspectiveLoadDialog*>()) && dialog->isVisible(); }));
+  dialog->rowButton(0, "Load")->click();
+  ASSERT_TRUE(waitUntil([&] { return run->done; }));
+  EXPECT_FALSE(run->error);
+  EXPECT_EQ(applied, "{\"x\":1}");
+}
+
 TEST_F(PerspectiveDialogsTest, DeleteRemovesWithoutAskingAndReopensWithAFreshList) {
   save("dashboard", "Keep", "{}");
   save("dashboard", "Drop", "{}");
