@@ -208,6 +208,8 @@ QProgressBar::chunk { background: @accentBrush; border-radius: 2px; }
   return s;
 }
 
+qreal focusGlowFor(qreal physicalWindowWidth) { return physicalWindowWidth >= 11520 ? 2.0 : 0.0; }
+
 FluentStyle::FluentStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 int FluentStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
@@ -303,8 +305,21 @@ void FluentStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
       painter->restore();
       return;
     }
-    case PE_FrameFocusRect:
-      return;  // focus is shown by the controls' own borders
+    case PE_FrameFocusRect: {
+      // Focus is shown by the controls' own borders; only very wide windows add a glow.
+      const QWidget* window = widget ? widget->window() : nullptr;
+      const qreal glow = window ? focusGlowFor(window->width() * window->devicePixelRatioF()) : 0.0;
+      if (glow <= 0.0) return;
+      painter->save();
+      painter->setRenderHint(QPainter::Antialiasing, true);
+      QColor color = pal.color(QPalette::Highlight);
+      color.setAlphaF(0.6f);
+      painter->setPen(QPen(color, glow));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRoundedRect(QRectF(option->rect).adjusted(glow / 2, glow / 2, -glow / 2, -glow / 2), 4, 4);
+      painter->restore();
+      return;
+    }
     default:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
   }

@@ -17,6 +17,10 @@ QPalette themePalette(const ThemeColors& colors);
 // The one style sheet of the application, derived from the look's colours.
 QString themeStyleSheet(const ThemeColors& colors);
 
+// Glow of the keyboard-focus highlight for a window of the given width in physical
+// pixels: 2.0 on very wide windows (11520 pixels and more), none otherwise.
+qreal focusGlowFor(qreal physicalWindowWidth);
+
 // The base style under the style sheet: Fusion with thin chevrons, rounded check boxes
 // and radio buttons in the accent colour (taken from the palette's highlight).
 class FluentStyle : public QProxyStyle {

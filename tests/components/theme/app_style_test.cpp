@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +58,41 @@ TEST(AppStyle, WindowFollowsTheThemeDarkAndLight) {
   EXPECT_EQ(applied.count(), 2);
   theme.setColor(accentColors()[1]);
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), argb(accentColors()[1].dark));
+}
+
+}  // namespace
+}  // namespace oskro
+
+namespace oskro {
+namespace {
+
+// Whether the style's focus frame leaves any visible pixel, drawn for a widget of a
+// window of the given width.
+bool focusFrameVisible(int windowWidth) {
+  QWidget window;
+  window.resize(windowWidth, 100);
+  QStyleOptionFocusRect option;
+  option.rect = QRect(0, 0, 40, 20);
+  option.palette.setColor(QPalette::Highlight, Qt::red);
+  QImage image(40, 20, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    FluentStyle style;
+    style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &window);
+  }
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) != 0) return true;
+  return false;
+}
+
+TEST(AppStyle, FocusHighlightGlowsOnlyOnVeryWideWindows) {
+  EXPECT_EQ(focusGlowFor(11519.0), 0.0);
+  EXPECT_EQ(focusGlowFor(11520.0), 2.0);
+  EXPECT_EQ(focusGlowFor(15360.0), 2.0);
+  EXPECT_FALSE(focusFrameVisible(1920));
+  EXPECT_TRUE(focusFrameVisible(11520));
 }
 
 }  // namespace
