@@ -56,6 +56,44 @@ float toSingle(double value) {
   return static_cast<float>(value);
 }
 
+// The bit patterns of a single and of a double NaN carry the same payload in the top
+// of their fraction. The hardware conversions set the quiet bit of a signalling NaN,
+// which would change the bytes of a float read and written back; NaNs are therefore
+// converted by hand, payload and quiet bit as they are.
+constexpr quint32 kSingleExponent = 0x7F800000u;
+constexpr quint32 kSingleFraction = 0x007FFFFFu;
+constexpr quint64 kDoubleExponent = 0x7FF0000000000000ull;
+constexpr int kFractionShift = 52 - 23;
+
+double singleBitsToDouble(quint32 bits) {
+  if ((bits & kSingleExponent) == kSingleExponent && (bits & kSingleFraction) != 0) {
+    const quint64 wide = (static_cast<quint64>(bits >> 31) << 63) | kDoubleExponent |
+                         (static_cast<quint64>(bits & kSingleFraction) << kFractionShift);
+    double real = 0;
+    std::memcpy(&real, &wide, sizeof real);
+    return real;
+  }
+  float single = 0;
+  std::memcpy(&single, &bits, sizeof single);
+  return static_cast<double>(single);
+}
+
+quint32 doubleToSingleBits(double value) {
+  if (std::isnan(value)) {
+    quint64 wide = 0;
+    std::memcpy(&wide, &value, sizeof wide);
+    quint32 fraction = static_cast<quint32>(wide >> kFractionShift) & kSingleFraction;
+    // A payload only in the low bits of the double would leave an infinity: keep it a
+    // NaN (a quiet one).
+    if (fraction == 0) fraction = 0x00400000u;
+    return (static_cast<quint32>(wide >> 63) << 31) | kSingleExponent | fraction;
+  }
+  const float single = toSingle(value);
+  quint32 bits = 0;
+  std::memcpy(&bits, &single, sizeof bits);
+  return bits;
+}
+
 }  // namespace
 
 QString toString(DynFieldType type) {
@@ -132,9 +170,7 @@ void DynByteWriter::writeZigZag64(qint64 n) {
 }
 
 void DynByteWriter::writeFloatLE(double value) {
-  const float single = toSingle(value);
-  quint32 bits = 0;
-  std::memcpy(&bits, &single, sizeof bits);
+  const quint32 bits = doubleToSingleBits(value);
   for (int i = 0; i < 4; ++i) writeByte(static_cast<quint8>(bits >> (8 * i)));
 }
 
@@ -287,9 +323,7 @@ void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
         QByteArray four = reader.readBytes(4);
         const auto bits = static_cast<quint32>(littleEndian(four));
         if (type == DynFieldType::float_) {
-          float single = 0;
-          std::memcpy(&single, &bits, sizeof single);
-          value = static_cast<double>(single);
+          value = singleBitsToDouble(bits);
         } else if (type == DynFieldType::int32 || type == DynFieldType::uint32) {
           value = static_cast<qint64>(bits);
         } else {

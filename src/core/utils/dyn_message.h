@@ -113,7 +113,8 @@ class DynByteWriter {
   void writeZigZag32(qint64 n);
   // (n << 1) XOR (n >> 63), as a varint.
   void writeZigZag64(qint64 n);
-  // The value rounded to the nearest single, 4 bytes little-endian.
+  // The value rounded to the nearest single, 4 bytes little-endian. A NaN keeps its
+  // sign, payload and quiet bit, so a float read and written back keeps its bytes.
   void writeFloatLE(double value);
   void writeDoubleLE(double value);
   // A varint length, then the bytes.

@@ -169,6 +169,27 @@ TEST(DynMessage, FixedWidthAndLengthDelimitedFields) {
   EXPECT_EQ(huge.writeToBuffer(), hex("0d000080ff"));
 }
 
+TEST(DynMessage, FloatsReadAndWrittenBackKeepTheirBytes) {
+  // Signalling NaNs (quiet bit clear) would come back quiet through the hardware
+  // conversion; the others pass through it unchanged anyway.
+  for (const char* bits : {"0d0100807f", "0d0500a0ff", "0d0000c07f", "0d0100c0ff", "0dffff7f7f", "0d01000000",
+                           "0d00000080", "0d0000807f"}) {
+    DynMessage message(describe({{1, DynFieldType::float_}}));
+    message.mergeFromBuffer(hex(bits));
+    EXPECT_EQ(message.writeToBuffer(), hex(bits)) << bits;
+  }
+  DynMessage message(describe({{1, DynFieldType::float_}}));
+  message.mergeFromBuffer(hex("0d0100807f"));
+  EXPECT_TRUE(std::isnan(std::get<double>(message.values.at(1))));
+
+  // A double NaN whose payload lies below the single's fraction stays a NaN.
+  quint64 lowPayload = 0x7FF0000000000001ull;
+  double nan = 0;
+  std::memcpy(&nan, &lowPayload, sizeof nan);
+  message.values[1] = nan;
+  EXPECT_EQ(message.writeToBuffer(), hex("0d0000c07f"));
+}
+
 TEST(DynMessage, ReadingDecodesEachTypeFromItsWireTypes) {
   struct Case {
     DynFieldType type;
