@@ -26,9 +26,15 @@ DeviceParameter::DeviceParameter(IODevice* device, ParameterKind kind, QString n
 DeviceParameter::~DeviceParameter() = default;
 
 DeviceParameter* DeviceParameter::addChildParameter(ParameterKind kind, QString name, ParameterOptions options) {
-  children_.push_back(std::make_unique<DeviceParameter>(device_, kind, std::move(name), std::move(options)));
+  children_.push_back(ChildPtr(new DeviceParameter(device_, kind, std::move(name), std::move(options))));
   ++modifications_;
   return children_.back().get();
+}
+
+void DeviceParameter::linkChildParameter(DeviceParameter* node) {
+  if (!node) return;
+  children_.push_back(ChildPtr(node, ChildDeleter{false}));
+  ++modifications_;
 }
 
 void DeviceParameter::setValue(ParameterValue value) {

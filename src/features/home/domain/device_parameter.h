@@ -55,6 +55,14 @@ class DeviceParameter {
   using Predicate = std::function<bool(DeviceParameter&)>;
   using Listener = ChangeStream<DeviceParameter>::Listener;
   using Subscription = ChangeStream<DeviceParameter>::Subscription;
+  // A child is owned by its parent, except a linked one (see linkChildParameter).
+  struct ChildDeleter {
+    bool owned = true;
+    void operator()(DeviceParameter* node) const {
+      if (owned) delete node;
+    }
+  };
+  using ChildPtr = std::unique_ptr<DeviceParameter, ChildDeleter>;
 
   DeviceParameter(IODevice* device, ParameterKind kind, QString name = {}, ParameterOptions options = {});
   DeviceParameter(const DeviceParameter&) = delete;
@@ -63,6 +71,10 @@ class DeviceParameter {
 
   // Appends a child of the given kind, on this node's device, and returns it.
   DeviceParameter* addChildParameter(ParameterKind kind, QString name, ParameterOptions options = {});
+  // Appends a node of another device's tree as a child without taking it over, so
+  // that a group of devices shows its members' own settings. The node must outlive
+  // this one.
+  void linkChildParameter(DeviceParameter* node);
 
   IODevice* device() const { return device_; }
   const QString& name() const { return name_; }
@@ -79,7 +91,7 @@ class DeviceParameter {
   const QString& parameterSuffix() const { return suffix_; }
   const QStringList& parameterValues() const { return values_; }
 
-  const std::vector<std::unique_ptr<DeviceParameter>>& children() const { return children_; }
+  const std::vector<ChildPtr>& children() const { return children_; }
   DeviceParameter* child(int index) const { return children_.at(static_cast<size_t>(index)).get(); }
   int childCount() const { return static_cast<int>(children_.size()); }
 
@@ -129,7 +141,7 @@ class DeviceParameter {
   QString name_;
   int tag_;
   ParameterValue value_;
-  std::vector<std::unique_ptr<DeviceParameter>> children_;
+  std::vector<ChildPtr> children_;
   ParameterKind kind_;
   bool isPin_;
   qint64 intMinValue_;

@@ -87,6 +87,8 @@ QString CanbusOutput::defaultItemName() const {
 
 qint64 CanbusOutput::getPin() const { return canNetworkValue(); }
 
+CanbusOutputFrames* CanbusOutput::frames() const { return frames_.data(); }
+
 void CanbusOutput::setPin(qint64 pin) { canId->setValue(pin); }
 
 qint64 CanbusOutput::canNetworkValue() const { return canId->intValue().value_or(0); }

@@ -47,7 +47,7 @@ class CanbusOutput : public ODevice {
   qint64 frameIdValue() const;
   FrameType frameTypeValue() const;
 
-  CanbusOutputFrames* frames() const { return frames_.data(); }
+  CanbusOutputFrames* frames() const;
 
   DeviceParameter* parameter;
   DeviceParameter* canId;

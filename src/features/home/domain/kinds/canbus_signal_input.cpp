@@ -207,6 +207,8 @@ QString CanbusSignalInput::defaultItemName() const {
 
 qint64 CanbusSignalInput::getPin() const { return canNetworkValue(); }
 
+CanbusInputFrames* CanbusSignalInput::frames() const { return frames_.data(); }
+
 void CanbusSignalInput::setPin(qint64 pin) { canId->setValue(pin); }
 
 qint64 CanbusSignalInput::canNetworkValue() const { return canId->intValue().value_or(0); }

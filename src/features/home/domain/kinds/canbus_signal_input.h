@@ -61,7 +61,7 @@ class CanbusSignalInput : public IDevice {
   qint64 frameIdValue() const;
   FrameType frameTypeValue() const;
 
-  CanbusInputFrames* frames() const { return frames_.data(); }
+  CanbusInputFrames* frames() const;
 
   DeviceParameter* parameter;
   DeviceParameter* canId;
