@@ -40,10 +40,14 @@ void expectChannels(const std::vector<CanxChannel>& channels, const std::vector<
     EXPECT_EQ(c.messageid(), e.messageId) << e.key;
     EXPECT_EQ(c.messageidtype(), idType) << e.key;
     EXPECT_EQ(c.has_type(), e.type.has_value()) << e.key;
-    if (e.type) EXPECT_EQ(c.type(), *e.type) << e.key;
+    if (e.type) {
+      EXPECT_EQ(c.type(), *e.type) << e.key;
+    }
     EXPECT_EQ(c.offset(), e.offset) << e.key;
     EXPECT_EQ(c.has_length(), e.length.has_value()) << e.key;
-    if (e.length) EXPECT_EQ(c.length(), *e.length) << e.key;
+    if (e.length) {
+      EXPECT_EQ(c.length(), *e.length) << e.key;
+    }
     // Nothing else of the message is set.
     EXPECT_FALSE(c.has_timeoutmode() || c.has_defaultvalue() || c.has_rawminvalue() || c.has_saturate()) << e.key;
   }
