@@ -1,9 +1,26 @@
 #include <QApplication>
+#include <QDebug>
+#include <QTimer>
+#include <memory>
 
 #include "components/theme/app_style.h"
-#include "components/window/app_window.h"
 #include "core/base/app_info.h"
+#include "features/home/presentation/shell/app_shell.h"
 #include "features/settings/domain/app_theme.h"
+
+namespace {
+
+QCoro::Task<> start(std::unique_ptr<oskro::Application>& application) {
+  try {
+    application = co_await oskro::startApplication();
+  } catch (const std::exception& e) {
+    // Start-up stops at the failing step; without a view tree there is nothing to show.
+    qCritical().noquote() << "Start-up failed:" << e.what();
+    QCoreApplication::exit(1);
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -12,8 +29,9 @@ int main(int argc, char** argv) {
   // The look follows the application's theme from before the first frame on.
   oskro::AppStyle style(oskro::appTheme());
   style.install();
-  oskro::AppWindow window;
-  window.resize(1280, 800);
-  window.show();
-  return app.exec();
+  std::unique_ptr<oskro::Application> application;
+  QTimer::singleShot(0, &app, [&application] { start(application); });
+  const int code = app.exec();
+  application.reset();
+  return code;
 }

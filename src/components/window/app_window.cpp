@@ -47,6 +47,11 @@ bool AppWindow::askToClose(QWidget* parent) {
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {
+  if (closeIntercepted_) {
+    event->ignore();
+    emit closeRequested();
+    return;
+  }
   if (confirmClose_ && !confirmClose_(this)) {
     event->ignore();
     return;

@@ -29,6 +29,14 @@ class AppWindow : public QWidget {
   // The default question: "Are you sure you want to close this window?"
   static bool askToClose(QWidget* parent);
 
+  // While closing is intercepted a close request does not close the window: it is announced
+  // by closeRequested, and whoever listens decides. Off by default.
+  void setCloseIntercepted(bool intercepted) { closeIntercepted_ = intercepted; }
+  bool isCloseIntercepted() const { return closeIntercepted_; }
+
+ signals:
+  void closeRequested();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
@@ -38,6 +46,7 @@ class AppWindow : public QWidget {
   QWidget* content_ = nullptr;
   CloseConfirmation confirmClose_;
   std::function<void()> beforeClose_;
+  bool closeIntercepted_ = false;
 };
 
 }  // namespace oskro

@@ -33,8 +33,8 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent)
   auto* commands = new QHBoxLayout(commandArea_);
   commands->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(commandArea_, 1);
-  auto* minimize = makeWindowButton(QStringLiteral("\u2013"), "minimizeButton", this);
-  auto* maximize = makeWindowButton(QStringLiteral("\u25A1"), "maximizeButton", this);
+  auto* minimize = minimizeButton_ = makeWindowButton(QStringLiteral("\u2013"), "minimizeButton", this);
+  auto* maximize = maximizeButton_ = makeWindowButton(QStringLiteral("\u25A1"), "maximizeButton", this);
   closeButton_ = makeWindowButton(QStringLiteral("\u2715"), "closeButton", this);
   layout->addWidget(minimize);
   layout->addWidget(maximize);
@@ -42,6 +42,11 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent)
   connect(minimize, &QToolButton::clicked, window_, &QWidget::showMinimized);
   connect(maximize, &QToolButton::clicked, this, &TitleBar::toggleMaximized);
   connect(closeButton_, &QToolButton::clicked, window_, &QWidget::close);
+}
+
+void TitleBar::setBarHeight(int height) {
+  setFixedHeight(height);
+  for (QToolButton* button : {minimizeButton_, maximizeButton_, closeButton_}) button->setFixedSize(46, height);
 }
 
 void TitleBar::setTitle(const QString& title) { titleLabel_->setText(title); }

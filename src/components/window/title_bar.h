@@ -17,6 +17,10 @@ class TitleBar : public QWidget {
   void setTitle(const QString& title);
   QString title() const;
   QToolButton* closeButton() const { return closeButton_; }
+  QToolButton* minimizeButton() const { return minimizeButton_; }
+  QToolButton* maximizeButton() const { return maximizeButton_; }
+  // Height of the bar; the window buttons take its full height (46 pixels wide each).
+  void setBarHeight(int height);
   // Room for commands shown between the title and the window buttons.
   QWidget* commandArea() const { return commandArea_; }
 
@@ -30,6 +34,8 @@ class TitleBar : public QWidget {
   QWidget* window_;
   QLabel* titleLabel_;
   QWidget* commandArea_;
+  QToolButton* minimizeButton_;
+  QToolButton* maximizeButton_;
   QToolButton* closeButton_;
 };
 

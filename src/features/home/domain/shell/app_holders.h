@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace oskro {
+
+class SerialDeviceCubit;
+
+// What the main window needs of the configuration holders: whether a configuration is loaded
+// and whether it came from the unit, with a signal for every change. The configuration
+// holders implement it; until they are provided nothing counts as loaded.
+class ConfigurationStatus : public QObject {
+  Q_OBJECT
+ public:
+  using QObject::QObject;
+  virtual bool isReady() const = 0;
+  virtual bool isLoadedFromDevice() const = 0;
+
+ signals:
+  void changed();
+};
+
+// The application-wide state holders. Each is created the first time it is asked for, after
+// the holders it is made with, and lives until this object goes; they are closed in the
+// reverse order of their creation.
+class AppHolders : public QObject {
+  Q_OBJECT
+ public:
+  struct Factories {
+    std::function<std::unique_ptr<SerialDeviceCubit>()> serialDevice;
+    std::function<std::unique_ptr<ConfigurationStatus>(AppHolders&)> configuration;
+  };
+
+  // The real holders: discovery through libserialport, the service container rebuilt per port.
+  static Factories defaultFactories();
+
+  explicit AppHolders(Factories factories = defaultFactories(), QObject* parent = nullptr);
+  ~AppHolders() override;
+
+  SerialDeviceCubit& serialDeviceCubit();
+  bool hasSerialDeviceCubit() const { return serialDevice_ != nullptr; }
+  // The configuration status, or nullptr while no configuration holder is provided.
+  ConfigurationStatus* configurationStatus();
+
+ signals:
+  // A holder was created (its name, for tests and diagnostics).
+  void created(const QString& holder);
+
+ private:
+  Factories factories_;
+  std::vector<std::function<void()>> closers_;
+  std::unique_ptr<SerialDeviceCubit> serialDevice_;
+  std::unique_ptr<ConfigurationStatus> configuration_;
+  bool configurationAsked_ = false;
+};
+
+}  // namespace oskro
