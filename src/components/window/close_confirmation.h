@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QDialog>
 #include <QPointer>
 #include <functional>
+
+#include "components/dialogs/content_dialog.h"
 
 class QPushButton;
 
@@ -11,7 +12,7 @@ namespace oskro {
 // The question asked before the window closes: "Confirm close" with "Yes" (filled, first)
 // and "No". It is shown without blocking; `answered` gets true for "Yes" and false for "No"
 // or Escape, once.
-class CloseConfirmationDialog : public QDialog {
+class CloseConfirmationDialog : public ContentDialog {
   Q_OBJECT
  public:
   explicit CloseConfirmationDialog(QWidget* parent);

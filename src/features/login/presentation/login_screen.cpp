@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "components/controls/progress_ring.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -71,7 +72,6 @@ LoginScreen::LoginScreen(AuthController& auth, Router& router, AppWindow* window
   outer->setSpacing(0);
 
   topRow_ = new TitleBar(window ? static_cast<QWidget*>(window) : this, this);
-  topRow_->setObjectName("loginTopRow");
   topRow_->setBarHeight(50);
   topRow_->setTitle(QStringLiteral("Zelvo Oskro"));
   outer->addWidget(topRow_);
@@ -155,9 +155,13 @@ LoginScreen::LoginScreen(AuthController& auth, Router& router, AppWindow* window
   column->addWidget(errorBar_);
 
   loginButton_ = new QPushButton(card);
-  loginButton_->setObjectName("accentButton");
+  loginButton_->setObjectName("loginButton");
+  loginButton_->setProperty("accent", true);
   loginButton_->setMinimumHeight(32);
   column->addWidget(loginButton_);
+  // While signing in, a small ring turns inside the button beside its text.
+  busyRing_ = new ProgressRing(16, loginButton_);
+  busyRing_->hide();
 
   connect(otherUser_, &QPushButton::clicked, this, [this] {
     otherUser_flag_ = true;
@@ -210,6 +214,11 @@ void LoginScreen::refresh() {
   const bool busy = auth_.busy();
   loginButton_->setEnabled(!busy);
   loginButton_->setText(busy ? QStringLiteral("Signing in...") : QStringLiteral("Login"));
+  if (busy) {
+    const int textWidth = loginButton_->fontMetrics().horizontalAdvance(loginButton_->text());
+    busyRing_->move((loginButton_->width() - textWidth) / 2 - 24, (loginButton_->height() - 16) / 2);
+  }
+  busyRing_->setVisible(busy);
 }
 
 QCoro::Task<> LoginScreen::submit() {

@@ -14,6 +14,7 @@ class QFrame;
 namespace oskro {
 
 class AppWindow;
+class ProgressRing;
 class AuthController;
 
 class Router;
@@ -36,6 +37,7 @@ class LoginScreen : public QWidget {
   QLineEdit* usernameField() const { return username_; }
   QLineEdit* passwordField() const { return password_; }
   QPushButton* loginButton() const { return loginButton_; }
+  ProgressRing* busyRing() const { return busyRing_; }
   QPushButton* otherUserLink() const { return otherUser_; }
   QPushButton* backToLink() const { return backTo_; }
   QLabel* titleLabel() const { return title_; }
@@ -70,6 +72,7 @@ class LoginScreen : public QWidget {
   QFrame* errorBar_;
   QLabel* errorText_;
   QPushButton* loginButton_;
+  ProgressRing* busyRing_;
   QPointer<CloseConfirmationDialog> confirmation_;
 };
 

@@ -17,6 +17,7 @@
 #include "features/home/presentation/shell/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
+#include "features/settings/presentation/settings_screen.h"
 
 namespace oskro {
 
@@ -159,6 +160,9 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   app->context.auth = app->auth.get();
   app->context.window = app->window.get();
   app->context.screens = std::move(options.screens);
+  // The settings screen is shown on its route and in the pane's settings dialog.
+  if (!app->context.screens.count(routes::settings))
+    app->context.screens[routes::settings] = [](QWidget* parent) -> QWidget* { return new Settings(parent); };
   app->context.actions = std::move(options.actions);
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);

@@ -11,6 +11,7 @@
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
+#include "components/theme/theme_colors.h"
 #include "core/di/locator.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
@@ -23,6 +24,7 @@
 #include "features/home/presentation/shell/navigation_pane.h"
 #include "features/loader/data/loader_repository.h"
 #include "features/loader/domain/firmware_selection.h"
+#include "features/settings/domain/app_theme.h"
 
 namespace oskro {
 
@@ -49,7 +51,6 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
 
   QWidget* windowWidget = context_.window ? static_cast<QWidget*>(context_.window) : this;
   titleBar_ = new TitleBar(windowWidget, this);
-  titleBar_->setObjectName("mainTitleBar");
   titleBar_->setBarHeight(50);
   titleBar_->setTitle(QStringLiteral("Zelvo Oskro"));
   auto* scroller = new QScrollArea(titleBar_->commandArea());
@@ -100,6 +101,8 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
 
   pane_ = new NavigationPane(context_, row);
   connect(pane_, &NavigationPane::overlayChanged, this, &MyHomePage::placePane);
+  applyTheme();
+  connect(&appTheme(), &AppTheme::changed, this, &MyHomePage::applyTheme);
 
   statusSlot_ = new QWidget(this);
   statusSlot_->setObjectName("statusBarSlot");
@@ -251,6 +254,30 @@ void MyHomePage::placePane() {
   paneSpace_->setFixedWidth(expanded ? pane_->width() : 48);
   pane_->setGeometry(0, 0, pane_->width(), paneSpace_->parentWidget()->height());
   pane_->raise();
+}
+
+void MyHomePage::applyTheme() {
+  const AppTheme& theme = appTheme();
+  switch (theme.displayMode()) {
+    case PaneDisplayMode::top:
+      pane_->setLayoutMode(PaneLayout::top);
+      break;
+    case PaneDisplayMode::compact:
+      pane_->setLayoutMode(PaneLayout::compact);
+      break;
+    case PaneDisplayMode::minimal:
+      pane_->setLayoutMode(PaneLayout::minimal);
+      break;
+    case PaneDisplayMode::expanded:
+    case PaneDisplayMode::automatic:
+      pane_->setLayoutMode(PaneLayout::expanded);
+      break;
+  }
+  pane_->setStickyIndicator(theme.indicator() == NavigationIndicators::sticky);
+  pane_->setAccentColor(ThemeColors::of(theme).accentBrush);
+  // With a window effect the pane lets the backdrop through.
+  pane_->setAttribute(Qt::WA_StyledBackground, theme.windowEffect() == WindowEffect::disabled);
+  placePane();
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event) {

@@ -69,6 +69,7 @@ class MyHomePage : public QWidget {
   void rebuildCommands();
   void updateBody();
   void placePane();
+  void applyTheme();
   void applyRefreshRate(int hz);
   void setUpRefreshRate();
   void handleRoute(const QString& location);

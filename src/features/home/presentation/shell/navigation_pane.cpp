@@ -21,6 +21,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include "components/dialogs/content_dialog.h"
 #include "components/window/app_window.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
@@ -36,6 +37,18 @@ namespace {
 constexpr int kExpandedWidth = 280;
 constexpr int kCollapsedWidth = 48;
 constexpr int kItemHeight = 36;
+
+// The trees' look; %1 is the selected entry's indicator.
+QString treeStyle() {
+  return QStringLiteral(
+             "QTreeWidget { background: transparent; border: none; }"
+             "QTreeWidget::item { min-height: %1px; border-radius: 4px; padding-left: 2px; }"
+             "QTreeWidget::item:hover:enabled { background: rgba(128,128,128,0.15); }"
+             "QTreeWidget::item:selected { background: rgba(128,128,128,0.28); color: palette(text); %2 }"
+             "QTreeWidget::branch:selected { background: transparent; border: none; }")
+      .arg(kItemHeight)
+      .arg(QStringLiteral("%1"));
+}
 
 constexpr int kAccentTileRole = Qt::UserRole + 1;
 
@@ -71,14 +84,8 @@ QTreeWidget* makeTree(QWidget* parent, const char* name) {
   tree->setAttribute(Qt::WA_TranslucentBackground);
   tree->viewport()->setAutoFillBackground(false);
   tree->setItemDelegate(new NavItemDelegate(tree));
-  tree->setStyleSheet(QStringLiteral(
-      "QTreeWidget { background: transparent; }"
-      "QTreeWidget::item { min-height: %1px; border-radius: 4px; padding-left: 2px; }"
-      "QTreeWidget::item:hover:enabled { background: rgba(128,128,128,0.15); }"
-      "QTreeWidget::item:selected { background: rgba(128,128,128,0.28); color: palette(text);"
-      " border-left: 3px solid palette(highlight); }"
-      "QTreeWidget::branch:selected { background: transparent; border: none; }")
-                          .arg(kItemHeight));
+  tree->setProperty("stickyIndicator", true);
+  tree->setStyleSheet(treeStyle().arg(QStringLiteral("border-left: 3px solid palette(highlight);")));
   return tree;
 }
 
@@ -195,11 +202,20 @@ void NavigationPane::setOfflineBackupLoaded(bool loaded) {
   rebuild();
 }
 
+void NavigationPane::setStickyIndicator(bool sticky) {
+  for (QTreeWidget* tree : {mainTree_, footerTree_}) tree->setProperty("stickyIndicator", sticky);
+  const QString bar = sticky ? QStringLiteral("border-left: 3px solid %1;").arg(accent_.name()) : QString();
+  for (QTreeWidget* tree : {mainTree_, footerTree_})
+    tree->setStyleSheet(treeStyle().arg(bar));
+}
+
 void NavigationPane::setAccentColor(const QColor& color) {
   accent_ = color;
   QPalette p = header_->palette();
   p.setColor(QPalette::WindowText, color);
   header_->setPalette(p);
+  header_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+  setStickyIndicator(mainTree_->property("stickyIndicator").toBool());
 }
 
 void NavigationPane::rebuild() {
@@ -428,27 +444,14 @@ QCoro::Task<> NavigationPane::disconnectUnit() {
   QPointer<NavigationPane> self(this);
   auto ask = [self]() -> QCoro::Task<bool> {
     if (!self) co_return false;
-    QPointer<QDialog> dialog = new QDialog(self->window());
+    QPointer<ContentDialog> dialog = new ContentDialog(SerialDeviceCubit::disconnectTitle(), self->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setObjectName("disconnectQuestion");
-    dialog->setWindowTitle(SerialDeviceCubit::disconnectTitle());
-    auto* layout = new QVBoxLayout(dialog);
-    auto* title = new QLabel(SerialDeviceCubit::disconnectTitle(), dialog);
-    QFont f = title->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.3);
-    title->setFont(f);
-    layout->addWidget(title);
-    layout->addWidget(new QLabel(SerialDeviceCubit::disconnectQuestion(), dialog));
-    auto* buttons = new QHBoxLayout;
-    auto* no = new QPushButton(QStringLiteral("No"), dialog);
-    auto* yes = new QPushButton(QStringLiteral("Yes"), dialog);
-    yes->setObjectName("accentButton");
-    buttons->addWidget(no, 1);
-    buttons->addWidget(yes, 1);
-    layout->addLayout(buttons);
-    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, dialog, &QDialog::accept);
+    auto* question = new QLabel(SerialDeviceCubit::disconnectQuestion(), dialog);
+    question->setWordWrap(true);
+    dialog->body()->addWidget(question);
+    ContentDialog* d = dialog;
+    dialog->addButton(QStringLiteral("No"), false, [d] { d->reject(); });
+    dialog->addButton(QStringLiteral("Yes"), true, [d] { d->accept(); });
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
     co_return result == QDialog::Accepted;
@@ -470,6 +473,7 @@ void NavigationPane::openSettingsDialog() {
   auto* footer = new QHBoxLayout;
   footer->addStretch(1);
   auto* close = new QPushButton(QStringLiteral("Close"), dialog);
+  close->setProperty("accent", true);
   footer->addWidget(close);
   layout->addLayout(footer);
   connect(close, &QPushButton::clicked, dialog, &QDialog::accept);

@@ -37,6 +37,8 @@ class NavigationPane : public QWidget {
   PaneLayout layoutMode() const { return mode_; }
   void setOfflineBackupLoaded(bool loaded);
   void setAccentColor(const QColor& color);
+  // The sticky indicator marks the highlighted entry with a bar; the end indicator shows none.
+  void setStickyIndicator(bool sticky);
 
   // Builds the entries again from the current states.
   void rebuild();
