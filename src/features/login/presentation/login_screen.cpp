@@ -104,6 +104,7 @@ LoginScreen::LoginScreen(AuthController& auth, Router& router, AppWindow* window
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
   titleFont.setBold(true);
   title_->setFont(titleFont);
+  title_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));
   column->addWidget(title_);
   subtitle_ = new QLabel(card);
   subtitle_->setObjectName("loginSubtitle");

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -18,6 +19,7 @@
 #include "core/storage/kv_store.h"
 #include "core/storage/storage_paths.h"
 #include "features/login/data/auth_store.h"
+#include "features/settings/domain/app_theme.h"
 #include "features/login/domain/auth_controller.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -27,6 +29,11 @@ namespace {
 
 class LoginScreenTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // The application's look, as the screenshots should show it.
+    static AppStyle style(appTheme());
+    style.install();
+  }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));

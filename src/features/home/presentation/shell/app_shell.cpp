@@ -56,6 +56,7 @@ QWidget* makePlaceholderPage(const QString& route, QWidget* parent) {
   font.setPointSizeF(font.pointSizeF() * 1.8);
   font.setBold(true);
   title->setFont(font);
+  title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600;"));
   layout->addWidget(title);
   layout->addStretch(1);
   return page;

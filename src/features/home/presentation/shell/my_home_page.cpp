@@ -101,6 +101,7 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
 
   pane_ = new NavigationPane(context_, row);
   connect(pane_, &NavigationPane::overlayChanged, this, &MyHomePage::placePane);
+  connect(pane_, &NavigationPane::layoutModeChanged, this, &MyHomePage::placePane);
   applyTheme();
   connect(&appTheme(), &AppTheme::changed, this, &MyHomePage::applyTheme);
 

@@ -194,6 +194,7 @@ void NavigationPane::setLayoutMode(PaneLayout mode) {
   overlayOpen_ = false;
   rebuild();
   applyMode();
+  emit layoutModeChanged();
 }
 
 void NavigationPane::setOfflineBackupLoaded(bool loaded) {

@@ -70,6 +70,8 @@ class NavigationPane : public QWidget {
  signals:
   // The collapsed pane opened or closed over the page.
   void overlayChanged(bool open);
+  // The pane changed its layout mode.
+  void layoutModeChanged();
 
  private:
   void fillTree(QTreeWidget* tree, const std::vector<NavEntry>& entries);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -32,6 +33,7 @@
 #include "features/loader/data/loader_repository.h"
 #include "features/loader/domain/firmware_selection.h"
 #include "features/login/data/auth_store.h"
+#include "features/settings/domain/app_theme.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
 #include "support/await_sync.h"
@@ -58,6 +60,11 @@ class CountingLoader : public LoaderRepository {
 
 class AppShellTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    // The application's look, as the screenshots should show it.
+    static AppStyle style(appTheme());
+    style.install();
+  }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
