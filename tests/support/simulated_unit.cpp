@@ -1,6 +1,7 @@
 #include "support/simulated_unit.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -126,12 +127,24 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   if (!self || silent_) return;
   const std::optional<cmd::Response> answer = answerFor(command);
   if (!answer) return;
+  const bool loggerData = answer->has_loggerdata();
+  if (loggerData) {
+    ++loggerOutstanding_;
+    loggerMaxOutstanding_ = std::max(loggerMaxOutstanding_, loggerOutstanding_);
+  }
+  auto deliver = [this, loggerData](const cmd::Response& r) {
+    if (loggerData) {
+      --loggerOutstanding_;
+      ++loggerPacketsSent_;
+    }
+    sendResponse(r);
+  };
   if (delay_.count() <= 0) {
-    sendResponse(*answer);
+    deliver(*answer);
     return;
   }
-  QTimer::singleShot(timing::scaled(delay_), this, [this, r = *answer] {
-    if (!silent_) sendResponse(r);
+  QTimer::singleShot(timing::scaled(delay_), this, [this, deliver, r = *answer] {
+    if (!silent_) deliver(r);
   });
 }
 
@@ -196,6 +209,28 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       // Written raw, so that numbers the enumeration does not list reach the application as sent.
       auto* answer = r.mutable_calibrationstatus();
       answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(calibrationStatus_));
+      return r;
+    }
+    case cmd::Command::kLoggerStart:
+      loggerChannels_.assign(command.loggerstart().inputs().begin(), command.loggerstart().inputs().end());
+      loggerRunning_ = true;
+      r.mutable_loggerstarted();
+      return r;
+    case cmd::Command::kLoggerStop:
+      loggerRunning_ = false;
+      r.mutable_loggerstopped();
+      return r;
+    case cmd::Command::kLoggerGetData: {
+      auto* answer = r.mutable_loggerdata();
+      const std::uint32_t seq = loggerSeq_++;
+      answer->set_seqno(seq);
+      answer->set_timestamp(seq * loggerTimestampStep_);
+      const int count = std::max(0, int(loggerChannels_.size()) + loggerCountDelta_);
+      for (int i = 0; i < count; ++i) {
+        const std::uint32_t channel = i < int(loggerChannels_.size()) ? loggerChannels_[std::size_t(i)] : 9999u;
+        auto it = loggerValues_.find(channel);
+        answer->add_data(it != loggerValues_.end() ? it->second : int(channel * 1000 + seq % 1000));
+      }
       return r;
     }
     default:

@@ -69,6 +69,20 @@ class SimulatedUnit : public QObject {
   void setCalibrationStatus(int status) { calibrationStatus_ = status; }
   int calibrationStatus() const { return calibrationStatus_; }
 
+  // Data logger. The unit answers start, stop and get-data. A packet carries one value per
+  // started channel: the value set for the channel, else channel * 1000 + sequence number (mod
+  // 1000); its timestamp is the sequence number times the step (10 ms unless set).
+  const std::vector<std::uint32_t>& loggerChannels() const { return loggerChannels_; }
+  bool loggerRunning() const { return loggerRunning_; }
+  void setLoggerValue(std::uint32_t channel, int value) { loggerValues_[channel] = value; }
+  void setLoggerTimestampStep(std::uint32_t ms) { loggerTimestampStep_ = ms; }
+  void setLoggerValueCountDelta(int delta) { loggerCountDelta_ = delta; }  // misbehaviour: wrong count
+  void setLoggerSequence(std::uint32_t next) { loggerSeq_ = next; }
+  // Get-data requests received but not yet answered, and the most there ever were at once.
+  int outstandingLoggerRequests() const { return loggerOutstanding_; }
+  int maxOutstandingLoggerRequests() const { return loggerMaxOutstanding_; }
+  int loggerPacketsSent() const { return loggerPacketsSent_; }
+
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
 
@@ -123,6 +137,16 @@ class SimulatedUnit : public QObject {
   std::optional<qsizetype> hangUpAt_;
   std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback_;
   int calibrationStatus_ = 1;
+
+  std::vector<std::uint32_t> loggerChannels_;
+  bool loggerRunning_ = false;
+  std::map<std::uint32_t, int> loggerValues_;
+  std::uint32_t loggerTimestampStep_ = 10;
+  int loggerCountDelta_ = 0;
+  std::uint32_t loggerSeq_ = 0;
+  int loggerOutstanding_ = 0;
+  int loggerMaxOutstanding_ = 0;
+  int loggerPacketsSent_ = 0;
 };
 
 }  // namespace oskro::test
