@@ -61,6 +61,9 @@ class LiveDataAcquisition : public ::testing::Test {
   }
   void TearDown() override {
     runTask(bloc.close());
+    // A poll still on its way ends before the unit goes.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitUntil([&] { return !bloc.pollInFlight(); }));
     runTask(configureSerialPort(nullptr));
     locator().reset();
     platform::setStandardFolders(nullptr);
@@ -126,6 +129,7 @@ TEST_F(LiveDataAcquisition, WithoutAUnitTheStartIsRefused) {
   EXPECT_EQ(bloc.requestedChannels().size(), 3u);
   // Polls on the stand-alone repository give no packet and no state.
   bloc.add(DeviceLiveDataRequestLogData{});
+  QCoreApplication::processEvents();  // the event is handled
   ASSERT_TRUE(waitUntil([&] { return !bloc.pollInFlight(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(states.size(), 2u);
