@@ -57,6 +57,11 @@ QString valueToString(const ParameterValue& value) {
     }
     QString operator()(const EnumMember& v) const { return v.toString(); }
     QString operator()(const MapEditorRef& v) const { return v ? v->title() : QStringLiteral("none"); }
+    QString operator()(const QByteArray& bytes) const {
+      QStringList parts;
+      for (const char b : bytes) parts << QString::number(static_cast<quint8>(b));
+      return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
   };
   return std::visit(Visitor{}, value);
 }

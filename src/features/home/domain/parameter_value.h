@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -47,14 +48,15 @@ using DeviceRef = QPointer<IODevice>;
 using DeviceRefList = QList<DeviceRef>;
 using MapEditorRef = QPointer<IoMapWidget>;
 
-using ParameterValue =
-    std::variant<std::monostate, qint64, double, bool, QString, DeviceRef, DeviceRefList, EnumMember, MapEditorRef>;
+// QByteArray: the bytes of a controller field stored as "bytes".
+using ParameterValue = std::variant<std::monostate, qint64, double, bool, QString, DeviceRef, DeviceRefList, EnumMember,
+                                    MapEditorRef, QByteArray>;
 
 inline bool hasValue(const ParameterValue& v) { return !std::holds_alternative<std::monostate>(v); }
 
 // Text of a value as shown in names and text forms: integers in decimal, reals with
 // at least one decimal ("5.0", "4.8828125"), flags as true/false, devices by item
-// name, and "none" for no value.
+// name, bytes as "[1, 2, 3]", and "none" for no value.
 QString valueToString(const ParameterValue& value);
 
 // Shortest text that reads back as the same double, with ".0" for whole numbers.
