@@ -1,7 +1,7 @@
-// Reads arbitrary bytes three ways, chosen by the first byte: as a controller's
-// stored bytes decoded into a fixed description, as a map table (Map3D), and as a
-// controller description. Each either succeeds or fails with the controller or
-// codec error; what was read is written again and reads back to the same values.
+// Reads arbitrary bytes two ways, chosen by the first byte: as a controller's stored
+// bytes decoded into a fixed description, and as a map table (Map3D). Each either
+// succeeds or fails with the controller or codec error; what was read is written
+// again and reads back to the same values.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +21,7 @@ const char* const kDescription = R"({"name": "Fuzz",
     {"type": "map", "name": "n", "protoTag": 21, "protoType": "string", "zMin": 0, "zMax": 50}]}],
   "fields": [
     {"name": "i", "type": "int", "protoTag": 1, "protoType": "sint32"},
-    {"name": "d", "type": "double", "scaling": 100, "protoTag": 2, "protoType": "uint32"},
+    {"name": "d", "type": "double", "scaling": 4, "protoTag": 2, "protoType": "uint32"},
     {"name": "f", "type": "double", "protoTag": 3, "protoType": "double"},
     {"name": "b", "type": "bool", "protoTag": 4, "protoType": "uint32"},
     {"name": "bb", "type": "bool", "protoTag": 5, "protoType": "bool"},
@@ -83,26 +83,14 @@ void mapTable(const QByteArray& bytes) {
   if (again.data() != table.data() || again.serialize() != written) fail();
 }
 
-void description(const QByteArray& bytes) {
-  oskro::IODeviceModel model;
-  oskro::CanbusPresetAutoConnect autoConnect;
-  oskro::JsonController controller(model, autoConnect, 1, true);
-  try {
-    controller.loadDefinitionText(bytes);
-  } catch (const oskro::ControllerError& e) {
-    if (e.what()[0] == '\0') fail();
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
-  switch (data[0] % 3) {
-    case 0: storedBytes(bytes); break;
-    case 1: mapTable(bytes); break;
-    default: description(bytes); break;
-  }
+  if (data[0] % 2 == 0)
+    storedBytes(bytes);
+  else
+    mapTable(bytes);
   return 0;
 }

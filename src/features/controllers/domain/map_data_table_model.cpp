@@ -12,6 +12,8 @@ namespace oskro {
 
 namespace {
 
+constexpr qint64 kMaxCells = 1 << 20;
+
 double readBack(qint64 stored, double scaling, const char* what) {
   const double value = static_cast<double>(stored) / scaling;
   if (!std::isfinite(value))
@@ -61,6 +63,11 @@ void MapDataTableModel::deserialize(const QByteArray& bytes) {
   config::Map3D message;
   if (!message.ParseFromArray(bytes.constData(), static_cast<int>(bytes.size())))
     throw ControllerError(QStringLiteral("The table of map %1 cannot be read").arg(meta_.name));
+
+  // A stored table is small; a count of cells beyond any real map is refused before
+  // anything is allocated for it.
+  if (static_cast<qint64>(message.x_size()) * message.y_size() > kMaxCells)
+    throw ControllerError(QStringLiteral("The table of map %1 is too large").arg(meta_.name));
 
   // Everything is read before the table changes, so that a failure leaves it intact.
   MapData next;

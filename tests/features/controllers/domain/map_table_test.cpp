@@ -147,6 +147,15 @@ TEST(MapDataTableModel, UnreadableBytesLeaveTheTableAsItWas) {
   EXPECT_THROW(table.deserialize(QByteArray::fromHex("0aff")), ControllerError);  // truncated packed field
   EXPECT_EQ(table.data(), before);
 
+  // A table of more cells than any map has is refused before it is built.
+  config::Map3D huge;
+  for (int i = 0; i < 1025; ++i) huge.add_x(i);
+  for (int i = 0; i < 1024; ++i) huge.add_y(i);
+  const std::string hugeBytes = huge.SerializeAsString();
+  EXPECT_THROW(table.deserialize(QByteArray(hugeBytes.data(), static_cast<qsizetype>(hugeBytes.size()))),
+               ControllerError);
+  EXPECT_EQ(table.data(), before);
+
   // A scaling of 0 would read the stored numbers as infinities: refused, not stored.
   table.meta().scaling = 0;
   EXPECT_THROW(table.deserialize(map3d({1}, {1}, {5})), ControllerError);
