@@ -3,6 +3,9 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QTimer>
+#include <coroutine>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -40,15 +43,12 @@ class SharedOutcome : public QObject {
   std::exception_ptr error_;
 };
 
-class SerialQueueSignal : public QObject {
-  Q_OBJECT
-
- signals:
-  void released();
-};
-
 // Runs steps one at a time, in the order they asked for their turn. A step holds its
 // turn while the returned Turn lives; one step's failure does not stop the next.
+//
+// The waiting steps are kept in a queue of their own and each is resumed exactly once,
+// when the turn is handed to it (on a later turn of the event loop, so a step that
+// ends its turn never runs the next one inside its own stack).
 class SerialQueue {
  public:
   class Turn {
@@ -66,23 +66,40 @@ class SerialQueue {
     SerialQueue* queue_;
   };
 
+  SerialQueue() = default;
+  SerialQueue(const SerialQueue&) = delete;
+  SerialQueue& operator=(const SerialQueue&) = delete;
+
   QCoro::Task<Turn> acquire() {
-    const quint64 ticket = next_++;
-    while (ticket != serving_ || busy_) co_await qCoro(&signal_, &SerialQueueSignal::released);
-    busy_ = true;
+    co_await TurnAwaiter{this};
     co_return Turn(this);
   }
 
  private:
+  struct TurnAwaiter {
+    SerialQueue* queue;
+    bool await_ready() const noexcept {
+      if (queue->busy_) return false;
+      queue->busy_ = true;
+      return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiter) { queue->waiters_.push_back(waiter); }
+    void await_resume() const noexcept {}
+  };
+
   void release() {
-    busy_ = false;
-    ++serving_;
-    emit signal_.released();
+    if (waiters_.empty()) {
+      busy_ = false;
+      return;
+    }
+    // The turn passes straight to the next waiter: busy_ stays set, so nobody can slip in.
+    const std::coroutine_handle<> next = waiters_.front();
+    waiters_.pop_front();
+    QTimer::singleShot(0, &context_, [next] { next.resume(); });
   }
 
-  SerialQueueSignal signal_;
-  quint64 next_ = 0;
-  quint64 serving_ = 0;
+  QObject context_;  // no hand-over runs after the queue is gone
+  std::deque<std::coroutine_handle<>> waiters_;
   bool busy_ = false;
 };
 
