@@ -146,23 +146,13 @@ const QStringList& CanbusSignalInput::timeoutTypeTexts() {
 CanbusSignalInput::CanbusSignalInput(CanbusInputFrames* frames) : frames_(frames) {
   const qint64 zero = 0;
   parameter = makeRootParameter(ParameterKind::nothing, QStringLiteral("Canbus Signal"));
-  auto* signal = parameter->addChildParameter(ParameterKind::nothing, QStringLiteral("Signal Parameters"));
-  canId = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Can network"),
-                                    {.value = qint64{1}, .intMinValue = 1, .intMaxValue = 4});
-  frameId = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Frame ID"),
-                                      {.value = qint64{0x123},
-                                       .intMinValue = 0,
-                                       .intMaxValue = kMaxEditableFrameId,
-                                       .intBase = 16,
-                                       .parameterPrefix = QStringLiteral("0x")});
-  frameType = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Frame Type"),
-                                        {.value = zero, .parameterValues = frameTypeTexts()});
-  signalType = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Signal Type"),
-                                         {.value = zero, .parameterValues = signalTypeTexts()});
-  offset = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Offset"),
-                                     {.value = zero, .intMinValue = 0, .intMaxValue = 63});
-  length = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Length"),
-                                     {.value = zero, .intMinValue = 0, .intMaxValue = 16});
+  const auto nodes = can_support::addSignalParameters(*parameter, signalTypeTexts());
+  canId = nodes.canId;
+  frameId = nodes.frameId;
+  frameType = nodes.frameType;
+  signalType = nodes.signalType;
+  offset = nodes.offset;
+  length = nodes.length;
   defaultValue = parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Default Value"), {.value = zero});
   faultValue = parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Fault Value"), {.value = zero});
   timeout = parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Timeout"),

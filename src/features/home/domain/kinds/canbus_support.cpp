@@ -47,5 +47,28 @@ QString frameIdText(qint64 frameId) {
   return QString::number(frameId, 16);
 }
 
+SignalNodes addSignalParameters(DeviceParameter& root, const QStringList& signalTypes) {
+  const qint64 zero = 0;
+  auto* signal = root.addChildParameter(ParameterKind::nothing, QStringLiteral("Signal Parameters"));
+  SignalNodes nodes{};
+  nodes.canId = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Can network"),
+                                          {.value = qint64{1}, .intMinValue = 1, .intMaxValue = 4});
+  nodes.frameId = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Frame ID"),
+                                            {.value = qint64{0x123},
+                                             .intMinValue = 0,
+                                             .intMaxValue = kMaxEditableFrameId,
+                                             .intBase = 16,
+                                             .parameterPrefix = QStringLiteral("0x")});
+  nodes.frameType = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Frame Type"),
+                                              {.value = zero, .parameterValues = frameTypeTexts()});
+  nodes.signalType = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Signal Type"),
+                                               {.value = zero, .parameterValues = signalTypes});
+  nodes.offset = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Offset"),
+                                           {.value = zero, .intMinValue = 0, .intMaxValue = 63});
+  nodes.length = signal->addChildParameter(ParameterKind::integer, QStringLiteral("Length"),
+                                           {.value = zero, .intMinValue = 0, .intMaxValue = 16});
+  return nodes;
+}
+
 }  // namespace can_support
 }  // namespace oskro

@@ -33,5 +33,17 @@ void checkFrameId(const IODevice& device, qint64 frameId, FrameType type);
 // The frame id as written in default names: lower-case hexadecimal, no leading zeros.
 QString frameIdText(qint64 frameId);
 
+// The "Signal Parameters" group that CAN signal inputs and outputs share.
+struct SignalNodes {
+  DeviceParameter* canId;
+  DeviceParameter* frameId;
+  DeviceParameter* frameType;
+  DeviceParameter* signalType;
+  DeviceParameter* offset;
+  DeviceParameter* length;
+};
+// Adds the group under root, with the kind's own list of signal types.
+SignalNodes addSignalParameters(DeviceParameter& root, const QStringList& signalTypes);
+
 }  // namespace can_support
 }  // namespace oskro
