@@ -77,6 +77,16 @@ void DeviceLiveDataBloc::applyFailure(const std::exception& failure, bool fileLo
                                                                                : text});
 }
 
+void DeviceLiveDataBloc::applyFailure(std::exception_ptr failure, bool fileLoggingOffOnDisconnect) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    applyFailure(e, fileLoggingOffOnDisconnect);
+  } catch (...) {
+    applyFailure(std::runtime_error("Unknown failure"), fileLoggingOffOnDisconnect);
+  }
+}
+
 // --- events ----------------------------------------------------------------------------------
 
 QCoro::Task<> DeviceLiveDataBloc::onStart(DeviceLiveDataChannels channels) {
@@ -112,13 +122,7 @@ QCoro::Task<> DeviceLiveDataBloc::onStart(DeviceLiveDataChannels channels) {
   }
   if (!failure || !self || closed_) co_return;
   closeLogFile();
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    applyFailure(e, false);
-  } catch (...) {
-    applyFailure(std::runtime_error("Unknown failure"), false);
-  }
+  applyFailure(failure, false);
 }
 
 QCoro::Task<> DeviceLiveDataBloc::onStop() {
@@ -143,13 +147,7 @@ QCoro::Task<> DeviceLiveDataBloc::onStop() {
   }
   if (!failure || !self || closed_) co_return;
   closeLogFile();
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    applyFailure(e, false);
-  } catch (...) {
-    applyFailure(std::runtime_error("Unknown failure"), false);
-  }
+  applyFailure(failure, false);
 }
 
 QCoro::Task<> DeviceLiveDataBloc::onRequestLogData() {
@@ -170,13 +168,7 @@ QCoro::Task<> DeviceLiveDataBloc::onRequestLogData() {
   if (!self) co_return;
   pollInFlight_ = false;
   if (!failure || closed_) co_return;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    applyFailure(e, true);
-  } catch (...) {
-    applyFailure(std::runtime_error("Unknown failure"), true);
-  }
+  applyFailure(failure, true);
 }
 
 void DeviceLiveDataBloc::onReceivedLogData(const DataLoggerPacket& data) {

@@ -87,6 +87,9 @@ class DeviceLiveDataBloc : public QObject {
   // Publishes the error state; a disconnect also clears the alerts and closes the file, and
   // with `fileLoggingOffOnDisconnect` turns file logging off.
   void applyFailure(const std::exception& failure, bool fileLoggingOffOnDisconnect);
+  // The same for a failure caught as it was thrown (anything not a std::exception is
+  // an unknown failure).
+  void applyFailure(std::exception_ptr failure, bool fileLoggingOffOnDisconnect);
   void emitState(DeviceLiveDataState state);
   void clearAlerts();
   const DeviceLiveDataChannels& currentChannelOrder() const;
