@@ -1,6 +1,7 @@
 #include "support/simulated_port_enumerator.h"
 
 #include "core/serial/lib_serial_port.h"
+#include "support/simulated_unit.h"
 
 namespace oskro::test {
 
@@ -11,6 +12,16 @@ void SimulatedPortEnumerator::plug(const SerialPortInfo& info) {
 
 void SimulatedPortEnumerator::unplug(const QString& portName) {
   std::erase_if(ports_, [&](const SerialPortInfo& p) { return p.name == portName; });
+}
+
+void SimulatedPortEnumerator::plugUnit(SimulatedUnit& unit, SerialPortInfo info) {
+  info.name = unit.portName();
+  plug(info);
+  QObject::connect(&unit, &SimulatedUnit::portVanished, followers_.get(), [this](const QString& name) { unplug(name); });
+  QObject::connect(&unit, &SimulatedUnit::portReturned, followers_.get(), [this, info](const QString& name) mutable {
+    info.name = name;
+    plug(info);
+  });
 }
 
 std::vector<SerialPortInfo> SimulatedPortEnumerator::list() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,6 +10,8 @@
 #include "core/serial/serial_port_enumerator.h"
 
 namespace oskro::test {
+
+class SimulatedUnit;
 
 // A serial port that reports a USB identity of our choosing and forwards everything else to
 // the real port underneath (a pseudo-terminal has no USB descriptor of its own).
@@ -53,6 +56,10 @@ class SimulatedPortEnumerator final : public SerialPortEnumerator {
   void plug(const SerialPortInfo& info);
   void unplug(const QString& portName);
   void unplugAll() { ports_.clear(); }
+  // Plugs the unit's port under this identity (its name is the unit's port name) and follows
+  // the unit's reboots: unplugged when its line goes, plugged again under the new name when
+  // the line returns.
+  void plugUnit(SimulatedUnit& unit, SerialPortInfo info);
   // Every handle made from now on fails to open.
   void setFailOpen(bool fail) { failOpen_ = fail; }
   int portsMade() const { return portsMade_; }
@@ -66,6 +73,8 @@ class SimulatedPortEnumerator final : public SerialPortEnumerator {
   bool failOpen_ = false;
   int portsMade_ = 0;
   int listCalls_ = 0;
+  // Receiver of the followed units' signals: the connections go with this enumerator.
+  std::unique_ptr<QObject> followers_ = std::make_unique<QObject>();
 };
 
 }  // namespace oskro::test

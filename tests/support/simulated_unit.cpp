@@ -13,6 +13,7 @@
 
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
+#include "core/utils/crc32.h"
 
 namespace oskro::test {
 
@@ -23,6 +24,11 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
       identity_(identity),
       useCobs_(frames::usesCobsFraming(identity.vendorId, identity.productId)),
       extractor_(useCobs_) {
+  for (auto number : kSegments) segments_[number] = QByteArray();
+  openLine();
+}
+
+void SimulatedUnit::openLine() {
   masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -31,7 +37,7 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
   ::ptsname_r(masterFd_, name, sizeof name);
   portName_ = QString::fromLocal8Bit(name);
 
-  // Keep one descriptor of the application side open for the unit's whole life: without it the
+  // Keep one descriptor of the application side open for the line's whole life: without it the
   // master reads EIO whenever the application has closed its port. The line starts raw, so that
   // nothing the unit sends is echoed or translated before the application configures it.
   slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -39,8 +45,6 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
   ::tcgetattr(slaveFd_, &t);
   ::cfmakeraw(&t);
   ::tcsetattr(slaveFd_, TCSANOW, &t);
-
-  for (auto number : kSegments) segments_[number] = QByteArray();
 
   readNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Read);
   connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimulatedUnit::onReadable);
@@ -94,6 +98,46 @@ void SimulatedUnit::hangUp() {
   ::close(masterFd_);
   masterFd_ = -1;
   emit hungUp();
+}
+
+void SimulatedUnit::reboot(std::chrono::milliseconds downtime) {
+  if (!rebooting_) {
+    rebooting_ = true;
+    ++reboots_;
+    const QString vanished = portName_;
+    QPointer<SimulatedUnit> self(this);
+    hangUp();
+    if (!self) return;
+    if (slaveFd_ >= 0) ::close(slaveFd_);
+    slaveFd_ = -1;
+    outgoing_.clear();
+    extractor_.clear();
+    hangUpAt_.reset();
+    loggerRunning_ = false;
+    loggerOutstanding_ = 0;
+    emit portVanished(vanished);
+    if (!self) return;
+  }
+  if (!rebootTimer_) {
+    rebootTimer_ = std::make_unique<QTimer>();
+    rebootTimer_->setSingleShot(true);
+    connect(rebootTimer_.get(), &QTimer::timeout, this, [this] {
+      openLine();
+      rebooting_ = false;
+      emit portReturned(portName_);
+    });
+  }
+  timing::start(*rebootTimer_, downtime);
+}
+
+QByteArray SimulatedUnit::segmentImage(const QByteArray& payload) {
+  QByteArray image;
+  const auto length = static_cast<std::uint32_t>(payload.size());
+  for (int i = 0; i < 4; ++i) image.append(char((length >> (8 * i)) & 0xFF));
+  image.append(payload);
+  const std::uint32_t crc = Crc32::compute(image);
+  for (int i = 0; i < 4; ++i) image.append(char((crc >> (8 * i)) & 0xFF));
+  return image;
 }
 
 void SimulatedUnit::onReadable() {
@@ -162,6 +206,10 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       return r;
     case cmd::Command::kReadConfiguration: {
       const auto number = command.readconfiguration().segment();
+      if (auto dropped = droppedReads_.find(number); dropped != droppedReads_.end() && dropped->second > 0) {
+        --dropped->second;
+        return std::nullopt;
+      }
       auto* answer = r.mutable_readconfiguration();
       auto it = segments_.find(number);
       answer->set_result(it == segments_.end() ? cmd::notSupported : cmd::ok);
@@ -233,6 +281,15 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       }
       return r;
     }
+    case cmd::Command::kReset:
+      if (rebootOnReset_) {
+        // After this command has been handled: the line goes away under the reader.
+        const auto downtime = *rebootOnReset_;
+        QTimer::singleShot(0, this, [this, downtime] { reboot(downtime); });
+        return std::nullopt;
+      }
+      if (fallback_) return fallback_(command);
+      return std::nullopt;
     default:
       if (fallback_) return fallback_(command);
       return std::nullopt;

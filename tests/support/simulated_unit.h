@@ -16,6 +16,7 @@
 #include "features/home/data/serial_frames.h"
 
 class QSocketNotifier;
+class QTimer;
 
 namespace oskro {
 class LibSerialPort;
@@ -64,6 +65,22 @@ class SimulatedUnit : public QObject {
   void hangUpAfterReceiving(qsizetype bytes);  // close the line once that many more bytes came
   void hangUp();
   bool isHungUp() const { return masterFd_ < 0; }
+  // Reads of this segment go unanswered the next `count` times (the application times out).
+  void dropReads(std::uint32_t segment, int count) { droppedReads_[segment] = count; }
+
+  // Reboot: the line goes (the port vanishes: portVanished) and a fresh one comes back after
+  // `downtime` (scaled by the timing source) under a new port name (portReturned). Segments are
+  // kept; the logger stops. A reboot while one is under way only restarts its downtime.
+  static constexpr std::chrono::milliseconds kRebootDowntime{3000};
+  void reboot(std::chrono::milliseconds downtime = kRebootDowntime);
+  // A reset command reboots the unit after this downtime; without one it is received and ignored.
+  void setRebootOnReset(std::optional<std::chrono::milliseconds> downtime) { rebootOnReset_ = downtime; }
+  bool isRebooting() const { return rebooting_; }
+  int reboots() const { return reboots_; }
+
+  // The storage layout of a segment: payload length (32-bit little-endian), the payload, and
+  // the CRC-32 of length and payload (32-bit little-endian).
+  static QByteArray segmentImage(const QByteArray& payload);
 
   // The adaptation status number the unit reports (1, idle, at start; any number may be set).
   void setCalibrationStatus(int status) { calibrationStatus_ = status; }
@@ -105,8 +122,11 @@ class SimulatedUnit : public QObject {
   void commandReceived(const cmd::Command& command);
   void bytesArrived(qsizetype total);
   void hungUp();
+  void portVanished(const QString& portName);
+  void portReturned(const QString& portName);
 
  private:
+  void openLine();
   void onReadable();
   void onWritable();
   void handleCommand(const cmd::Command& command);
@@ -137,6 +157,11 @@ class SimulatedUnit : public QObject {
   std::optional<qsizetype> hangUpAt_;
   std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback_;
   int calibrationStatus_ = 1;
+  std::map<std::uint32_t, int> droppedReads_;
+  std::optional<std::chrono::milliseconds> rebootOnReset_;
+  bool rebooting_ = false;
+  int reboots_ = 0;
+  std::unique_ptr<QTimer> rebootTimer_;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;

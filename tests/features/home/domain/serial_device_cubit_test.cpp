@@ -188,6 +188,50 @@ TEST_F(Discovery, ConnectUnplugAndReplug) {
   EXPECT_EQ(log.kinds, (std::vector<std::string>{"loading", "connected", "empty", "loading", "connected"}));
 }
 
+TEST_F(Discovery, UnitRebootingOnResetVanishesAndIsConnectedAgain) {
+  SimulatedUnit unit;
+  unit.setRebootOnReset(SimulatedUnit::kRebootDowntime);  // longer than a scan interval
+  const QByteArray transmission = SimulatedUnit::segmentImage(QByteArray("\x0a\x02\x08\x01", 4));
+  unit.setSegment(6, transmission);
+  enumerator->plugUnit(unit, infoFor(unit, "ZOZ1"));
+  start();
+  ASSERT_TRUE(*runTask(cubit->connectById("ZOZ1")).value);
+  const QString before = unit.portName();
+  StateLog log(*cubit);
+  QSignalSpy vanished(&unit, &SimulatedUnit::portVanished);
+  QSignalSpy returned(&unit, &SimulatedUnit::portReturned);
+
+  runTask(locator().get<DeviceRepository>()->resetDevice());
+  ASSERT_TRUE(vanished.wait(2000));
+  EXPECT_EQ(vanished.front().front().toString(), before);
+  EXPECT_TRUE(unit.isRebooting());
+  EXPECT_TRUE(enumerator->list().empty());
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<SerialDeviceEmpty>(cubit->state()); }));
+
+  ASSERT_TRUE(returned.wait(2000));
+  EXPECT_EQ(unit.reboots(), 1);
+  ASSERT_EQ(enumerator->list().size(), 1u);
+  EXPECT_EQ(enumerator->list().front().name, unit.portName());
+  ASSERT_TRUE(waitUntil([&] { return isConnected(cubit->state()); }));
+  EXPECT_EQ(currentDevice(cubit->state())->portName, unit.portName());
+  // The unit came back with its segments, and answers on the new line.
+  auto read = runTask(locator().get<DeviceRepository>()->readConfiguration(SegmentType::transmissionConfig));
+  EXPECT_EQ(read.value.value_or(QByteArray()), transmission);
+  EXPECT_EQ(log.kinds, (std::vector<std::string>{"empty", "loading", "connected"}));
+}
+
+TEST_F(Discovery, DroppedSegmentReadsTimeOutThenAnswer) {
+  SimulatedUnit unit;
+  unit.setSegment(6, QByteArray("tc"));
+  unit.dropReads(6, 1);
+  enumerator->plug(infoFor(unit, "ZOZ1"));
+  start();
+  ASSERT_TRUE(*runTask(cubit->connectById("ZOZ1")).value);
+  auto repository = locator().get<DeviceRepository>();
+  EXPECT_FALSE(runTask(repository->readConfiguration(SegmentType::transmissionConfig)).ok());
+  EXPECT_EQ(runTask(repository->readConfiguration(SegmentType::transmissionConfig)).value.value_or(""), "tc");
+}
+
 TEST_F(Discovery, DeviceNotListed) {
   start();
   auto result = runTask(cubit->connectById("ZOZ9"));
