@@ -18,6 +18,14 @@
 #include "features/home/domain/io_device_model.h"
 #include "features/home/domain/kinds/analog_input.h"
 #include "features/home/domain/kinds/canbus_factory.h"
+#include "features/home/domain/kinds/canbus_network.h"
+#include "features/home/domain/kinds/canbus_output.h"
+#include "features/home/domain/kinds/canbus_preset_factory.h"
+#include "features/home/domain/kinds/canbus_preset_json.h"
+#include "features/home/domain/kinds/canbus_router.h"
+#include "features/home/domain/kinds/canbus_signal_input.h"
+#include "features/home/domain/kinds/device_kinds.h"
+#include "features/home/domain/kinds/map_output.h"
 #include "features/home/domain/kinds/const_input.h"
 #include "features/home/domain/kinds/digital_input.h"
 #include "features/home/domain/kinds/map_input.h"
@@ -407,6 +415,137 @@ TEST_F(ConfigCodecTest, ReferencesToLaterDevicesAreResolvedAndWrittenBack) {
   EXPECT_EQ(mapBack->map->channelLabel(), std::optional<QString>("LEVEL"));
   EXPECT_EQ(mapBack->map->channelId(), std::optional<qint64>(12));
   EXPECT_EQ(ConfigSerializer(*loaded).serialize(), first);
+}
+
+// A configuration with every input and output kind, two CAN networks with signal
+// inputs and outputs in standard and extended frames, a router, presets on both
+// networks, the controllers of a type with their maps and splitter outputs, and a
+// math input that refers to a device stored after it.
+void buildRichConfiguration(ConfigDeserialize& config) {
+  IODeviceModel& model = config.ioDeviceModel();
+  CanbusFactory& can = config.canbusFactory();
+  IODevice* networks[2];
+  for (int n = 0; n < 2; ++n) {
+    auto network = can.createCanbusNetwork();
+    network->setPin(n + 1);
+    network->baudrate->setValue(qint64{n == 0 ? 500 : 1000});
+    network->termination->setValue(n == 0);
+    networks[n] = model.addDevice(std::move(network));
+  }
+  auto* math = model.addDevice(std::make_unique<MathInput>(model));
+  math->setItemName(QStringLiteral("Sum"));
+  std::vector<IDevice*> inputs;
+  for (int type : {0, 2, 3, 5, 6, 7, 11, 12, 13, 15, 16, 17}) {
+    auto device = createInputKind(type, model);
+    EXPECT_NE(device, nullptr) << type;
+    inputs.push_back(model.addDevice(std::move(device)));
+  }
+  const struct {
+    qint64 network;
+    qint64 frame;
+    bool extended;
+  } signalSpots[] = {{1, 0x100, false}, {1, 0x100, false}, {1, 0x200, false}, {2, 0x18FF0001, true}};
+  for (const auto& spot : signalSpots) {
+    auto signal = can.createCanbusInput();
+    signal->setPin(spot.network);
+    signal->frameType->setValue(qint64{spot.extended ? 1 : 0});
+    signal->frameId->setValue(spot.frame);
+    model.addDevice(std::move(signal));
+  }
+  auto* level = dynamic_cast<ConstInput*>(inputs[4]);
+  EXPECT_NE(level, nullptr);
+  level->setItemName(QStringLiteral("Level"));
+  math->left->setValue(static_cast<IODevice*>(level));
+  math->right->setValue(static_cast<IODevice*>(inputs[0]));
+  auto* mapInput = dynamic_cast<MapInput*>(inputs[6]);
+  EXPECT_NE(mapInput, nullptr);
+  mapInput->input->setValue(static_cast<IODevice*>(math));
+  mapInput->map->setData({0, 50, 100}, {10, 20, 40});
+
+  std::vector<ODevice*> outputs;
+  for (int type : {0, 1, 3, 4, 10}) {
+    auto device = createOutputKind(type, model);
+    EXPECT_NE(device, nullptr) << type;
+    outputs.push_back(model.addDevice(std::move(device)));
+  }
+  auto* mapOutput = dynamic_cast<MapOutput*>(outputs[3]);
+  EXPECT_NE(mapOutput, nullptr);
+  mapOutput->output->setValue(static_cast<IODevice*>(outputs[0]));
+  for (int n = 0; n < 3; ++n) {
+    auto output = can.createCanbusOutput();
+    output->setPin(n == 2 ? 2 : 1);
+    output->frameType->setValue(qint64{n == 2 ? 1 : 0});
+    output->frameId->setValue(qint64{n == 2 ? 0x1ABCDE : 0x300});
+    model.addDevice(std::move(output));
+  }
+  auto router = can.createCanbusRouter();
+  router->canbusSourceId->setValue(networks[0]);
+  router->canbusDestinationId->setValue(networks[1]);
+  model.addDevice(std::move(router));
+
+  auto lever = awaitSync(config.canbusPresetFactory().create(QStringLiteral("Shift-by-wire selector lever"), 1));
+  EXPECT_NE(lever, nullptr);
+  if (lever) model.addDevice(std::move(lever));
+  auto ecu = awaitSync(config.canbusPresetFactory().create(QStringLiteral("Engine ECU broadcast (11-bit)"), 2));
+  EXPECT_NE(ecu, nullptr);
+  if (ecu) model.addDevice(std::move(ecu));
+
+  awaitSync(config.controllerFactory().createControllerByType(1));
+  awaitSync(config.controllerFactory().createControllerByType(2));
+}
+
+int count(const google::protobuf::RepeatedPtrField<config::Input>& list, int type) {
+  return int(std::count_if(list.begin(), list.end(), [type](const config::Input& e) { return e.type() == type; }));
+}
+int count(const google::protobuf::RepeatedPtrField<config::Output>& list, int type) {
+  return int(std::count_if(list.begin(), list.end(), [type](const config::Output& e) { return e.type() == type; }));
+}
+
+TEST_F(ConfigCodecTest, ARichConfigurationReadsAndWritesBackTheSamePayload) {
+  const auto original = ConfigDeserialize::empty();
+  buildRichConfiguration(*original);
+  const QByteArray first = ConfigSerializer(*original).serialize();
+  const config::ConfigData data = parsePayload(first);
+  // Everything made it into the payload.
+  for (int type : {0, 2, 3, 4, 5, 6, 7, 8, 11, 12, 13, 14, 15, 16, 17}) EXPECT_GE(count(data.inputs(), type), 1) << type;
+  for (int type : {0, 1, 2, 3, 4, 5, 7, 10}) EXPECT_GE(count(data.outputs(), type), 1) << type;
+  ASSERT_EQ(data.canbus_size(), 2);
+  EXPECT_EQ(data.canbus(0).standardinputframecount(), 2);
+  EXPECT_EQ(data.canbus(0).standardinputframes(0).inputcount(), 2);
+  EXPECT_EQ(data.canbus(1).extendedinputframecount(), 1);
+  EXPECT_EQ(data.canbus(0).standardoutputframecount(), 1);
+  EXPECT_EQ(data.canbus(0).standardoutputframes(0).outputcount(), 2);
+  EXPECT_EQ(data.canbus(1).extendedoutputframecount(), 1);
+  EXPECT_EQ(data.canbus(0).entitiescount(), 1);
+  EXPECT_EQ(data.canbus(1).entitiescount(), 1);
+  EXPECT_EQ(data.canbusrouter_size(), 1);
+  EXPECT_GE(data.drivers_size(), 2);
+  EXPECT_GE(data.maps_size(), 1);
+  EXPECT_GT(data.canobjectcount(), 1u);
+
+  const auto loaded = read(ConfigSerializer::frame(first), true);
+  EXPECT_FALSE(loaded->hasReadProblems()) << loaded->skippedElements.join('\n').toStdString();
+  EXPECT_EQ(loaded->ioDeviceModel().devices().size(), original->ioDeviceModel().devices().size());
+  EXPECT_EQ(loaded->ioDeviceModel().splitterOutputs().size(), original->ioDeviceModel().splitterOutputs().size());
+  EXPECT_EQ(loaded->controllerFactory().controllers().size(), original->controllerFactory().controllers().size());
+  EXPECT_EQ(loaded->mapListModel().mapList().size(), original->controllerFactory().mapListModel().mapList().size());
+  const QByteArray second = ConfigSerializer(*loaded).serialize();
+  // A controller names its splitter outputs after their parameters when it reads
+  // them; new ones keep the default name. Nothing else changes.
+  config::ConfigData renamed = data;
+  const config::ConfigData back = parsePayload(second);
+  ASSERT_EQ(renamed.outputs_size(), back.outputs_size());
+  for (int j = 0; j < renamed.outputs_size(); ++j) {
+    if (renamed.outputs(j).type() != 5) continue;
+    EXPECT_EQ(renamed.outputs(j).alias(), "Controller");
+    renamed.mutable_outputs(j)->set_alias(back.outputs(j).alias());
+  }
+  EXPECT_EQ(bytesOf(renamed.SerializeAsString()).toHex().toStdString(), second.toHex().toStdString());
+
+  // An image written from a configuration that was read reads and writes back the same.
+  const auto again = read(ConfigSerializer(*loaded).encrypt());
+  EXPECT_FALSE(again->hasReadProblems());
+  EXPECT_EQ(ConfigSerializer(*again).serialize().toHex().toStdString(), second.toHex().toStdString());
 }
 
 TEST_F(ConfigCodecTest, AReaderServesOneRead) {
