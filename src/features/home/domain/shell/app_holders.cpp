@@ -2,6 +2,8 @@
 
 #include "core/di/service_registration.h"
 #include "features/home/domain/serial_device_cubit.h"
+#include "features/live_data/domain/device_live_data_bloc.h"
+#include "features/live_data/domain/live_data_alert_cubit.h"
 
 namespace oskro {
 
@@ -41,6 +43,26 @@ ConfigurationStatus* AppHolders::configurationStatus() {
     }
   }
   return configuration_.get();
+}
+
+LiveDataAlertCubit& AppHolders::liveDataAlertCubit() {
+  if (!liveDataAlert_) {
+    liveDataAlert_ = std::make_unique<LiveDataAlertCubit>();
+    closers_.push_back([this] { liveDataAlert_.reset(); });
+    emit created(QStringLiteral("LiveDataAlertCubit"));
+  }
+  return *liveDataAlert_;
+}
+
+DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
+  if (!deviceLiveData_) {
+    LiveDataAlertCubit& alerts = liveDataAlertCubit();
+    deviceLiveData_ = std::make_unique<DeviceLiveDataBloc>(&alerts);
+    // The bloc closes its log file when it goes.
+    closers_.push_back([this] { deviceLiveData_.reset(); });
+    emit created(QStringLiteral("DeviceLiveDataBloc"));
+  }
+  return *deviceLiveData_;
 }
 
 }  // namespace oskro

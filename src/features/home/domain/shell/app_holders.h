@@ -6,6 +6,8 @@
 
 namespace oskro {
 
+class DeviceLiveDataBloc;
+class LiveDataAlertCubit;
 class SerialDeviceCubit;
 
 // What the main window needs of the configuration holders: whether a configuration is loaded
@@ -43,6 +45,10 @@ class AppHolders : public QObject {
   bool hasSerialDeviceCubit() const { return serialDevice_ != nullptr; }
   // The configuration status, or nullptr while no configuration holder is provided.
   ConfigurationStatus* configurationStatus();
+  LiveDataAlertCubit& liveDataAlertCubit();
+  // Made with the alert holder.
+  DeviceLiveDataBloc& deviceLiveDataBloc();
+  bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
 
  signals:
   // A holder was created (its name, for tests and diagnostics).
@@ -53,6 +59,8 @@ class AppHolders : public QObject {
   std::vector<std::function<void()>> closers_;
   std::unique_ptr<SerialDeviceCubit> serialDevice_;
   std::unique_ptr<ConfigurationStatus> configuration_;
+  std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
+  std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
   bool configurationAsked_ = false;
 };
 
