@@ -1,6 +1,7 @@
 #include "features/home/domain/shell/app_holders.h"
 
 #include "core/di/service_registration.h"
+#include "features/configuration/domain/configuration_cubit.h"
 #include "features/home/domain/serial_device_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
@@ -11,6 +12,9 @@ AppHolders::Factories AppHolders::defaultFactories() {
   Factories f;
   f.serialDevice = [] {
     return std::make_unique<SerialDeviceCubit>(std::make_shared<LibSerialPortEnumerator>(), &configureSerialPort);
+  };
+  f.configuration = [](AppHolders&) -> std::unique_ptr<ConfigurationStatus> {
+    return std::make_unique<ConfigurationCubit>();
   };
   return f;
 }
@@ -64,5 +68,7 @@ DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
   }
   return *deviceLiveData_;
 }
+
+ConfigurationCubit* AppHolders::configurationCubit() { return qobject_cast<ConfigurationCubit*>(configurationStatus()); }
 
 }  // namespace oskro

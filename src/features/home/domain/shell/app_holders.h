@@ -6,6 +6,7 @@
 
 namespace oskro {
 
+class ConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
 class SerialDeviceCubit;
@@ -49,6 +50,8 @@ class AppHolders : public QObject {
   // Made with the alert holder.
   DeviceLiveDataBloc& deviceLiveDataBloc();
   bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
+  // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
+  ConfigurationCubit* configurationCubit();
 
  signals:
   // A holder was created (its name, for tests and diagnostics).

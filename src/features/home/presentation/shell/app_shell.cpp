@@ -14,6 +14,7 @@
 #include "core/storage/kv_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "core/storage/storage_paths.h"
+#include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "features/home/presentation/shell/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
@@ -154,6 +155,8 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   app->window->resize(1280, 800);
 
   installAppLifecycleObserver();
+  // The configuration holder opens and saves files through the desktop's dialogs.
+  if (!ConfigFileDialogs::shared()) ConfigFileDialogs::setShared(std::make_shared<NativeConfigFileDialogs>(app->window.get()));
 
   app->holders = std::make_unique<AppHolders>(std::move(options.holders));
   app->context.holders = app->holders.get();
