@@ -36,10 +36,13 @@ constexpr auto kRestoreAfterSaveFailure = 1000ms;
 
 const QString kNewConfigName = QStringLiteral("New Config");
 
-// A failure raised with a message reads "Exception: " followed by the message.
+// A failure raised with a message reads "Exception: " followed by the message; the
+// configuration reader's failures have a text form of their own.
 QString failureText(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
+  } catch (const ConfigDeserializationException& e) {
+    return e.toString();  // the reader's own text form
   } catch (const std::exception& e) {
     return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());
   } catch (...) {
@@ -284,9 +287,7 @@ QCoro::Task<> ConfigurationCubit::saveConfigFile(std::shared_ptr<ConfigDeseriali
   std::exception_ptr failure;
   try {
     if (!configuration) throw ConfigurationFileError(QStringLiteral("No configuration to save"));
-    const QByteArray bytes = ConfigSerializer(configuration->ioDeviceModel(), configuration->canbusFactory(),
-                                              configuration->controllerFactory())
-                                 .encrypt();
+    const QByteArray bytes = ConfigSerializer(*configuration).encrypt();
     const auto picker = dialogs();
     const QStringList extensions{QStringLiteral("conf")};
     const auto path = co_await picker->pickSavePath(generateFileName(), getZelvoDocumentsDir(), extensions);

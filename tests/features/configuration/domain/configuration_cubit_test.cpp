@@ -20,6 +20,7 @@
 #include "features/home/domain/config/config_deserialize.h"
 #include "features/home/domain/config/config_serializer.h"
 #include "features/home/domain/io_device_model.h"
+#include "features/home/domain/kinds/digital_input.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
 
@@ -384,8 +385,7 @@ TEST_F(ConfigurationCubitTest, SaveThenOpenRoundTripsThroughTheFileSystem) {
   QFile written(target);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray bytes = written.readAll();
-  EXPECT_EQ(bytes, ConfigSerializer(config->ioDeviceModel(), config->canbusFactory(), config->controllerFactory())
-                       .encrypt());
+  EXPECT_EQ(bytes, ConfigSerializer(*config).encrypt());
   EXPECT_EQ(QDir(root_.filePath("out")).entryList(QDir::Files), QStringList{"zoz.conf"});  // no temporary left
 
   dialogs_->answers.push_back(target);
@@ -466,6 +466,82 @@ TEST_F(ConfigurationCubitTest, FailedSaveNeverOverwritesANewerConfiguration) {
 }
 
 // ---- parsing ---------------------------------------------------------------------------
+
+// A configuration image as the application writes it: a new configuration of a type with
+// an input and the type's controller.
+QByteArray imageOf(ConfigDeserialize& config) {
+  return ConfigSerializer(config).encrypt();
+}
+
+TEST_F(ConfigurationCubitTest, ImageFromTheUnitLoadsWithTheUnitsTypeAndTransmission) {
+  auto original = loadNew("IO CAN");
+  original->ioDeviceModel().addDevice(std::make_unique<DigitalInput>(3));
+  ASSERT_TRUE(runTask(cubit_.createController("Transmission gateway")).ok());
+  const QByteArray image = imageOf(*original);
+  config::ConfigData transmission;
+  transmission.set_version(9);
+  states_.clear();
+
+  ASSERT_TRUE(runTask(cubit_.parseConfig(image, QString("DAV0001"), "DAV0001 Device", true,
+                                         segmentOf(QByteArray::fromStdString(transmission.SerializeAsString()))))
+                  .ok());
+  EXPECT_EQ(names(states_), "loading | loaded:DAV0001 Device");
+  auto config = loaded();
+  ASSERT_TRUE(config);
+  EXPECT_NE(config, original);
+  EXPECT_EQ(config->deviceType, typeNamed("IO CAN"));
+  EXPECT_TRUE(config->loadedFromDevice);
+  EXPECT_TRUE(cubit_.isLoadedFromDevice());
+  ASSERT_TRUE(config->transmissionConfigData);
+  EXPECT_EQ(config->transmissionConfigData->version(), 9u);
+  EXPECT_EQ(config->ioDeviceModel().devices().size(), original->ioDeviceModel().devices().size());
+  EXPECT_EQ(config->controllerFactory().controllers().size(), 1u);
+  EXPECT_FALSE(config->hasReadProblems());
+}
+
+TEST_F(ConfigurationCubitTest, ImageWithoutAUnitTakesItsTypeFromTheControllers) {
+  struct Case {
+    const char* type;
+    const char* controller;  // nullptr: none
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"IO CAN", "Transmission gateway", "IO CAN"},
+      {"ZOZ", "ZOZ 8-speed automatic", "ZOZ"},
+      {"IO CAN", nullptr, "Load from file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    auto original = loadNew(c.type);
+    original->ioDeviceModel().addDevice(std::make_unique<DigitalInput>(4));
+    if (c.controller) {
+      ASSERT_TRUE(runTask(cubit_.createController(c.controller)).ok());
+    }
+    const QByteArray image = imageOf(*original);
+    states_.clear();
+    ASSERT_TRUE(runTask(cubit_.parseConfig(image, std::nullopt, "saved.conf", false)).ok());
+    EXPECT_EQ(names(states_), "loading | loaded:saved.conf");
+    auto config = loaded();
+    ASSERT_TRUE(config);
+    const ConfigDeviceType expected =
+        QString(c.expected) == "Load from file" ? ConfigurationCubit::loadFromFileType() : typeNamed(c.expected);
+    EXPECT_EQ(config->deviceType, expected);
+    // The configuration read from the image, never an empty one of that type.
+    EXPECT_EQ(config->ioDeviceModel().devices().size(), 1u);
+    EXPECT_EQ(config->controllerFactory().controllers().size(), c.controller ? 1u : 0u);
+    EXPECT_FALSE(config->loadedFromDevice);
+    EXPECT_EQ(config->transmissionConfigData, nullptr);
+  }
+}
+
+TEST_F(ConfigurationCubitTest, BadBytesBecomeTheReadersError) {
+  ASSERT_TRUE(runTask(cubit_.parseConfig(QByteArray("\x01\x02\x03", 3), std::nullopt, "bad.conf", false)).ok());
+  // The reader's full text form: message, cause and where it was noticed.
+  EXPECT_TRUE(names(states_).startsWith(
+      "loading | error:Cannot deserialize config: file/segment has 3 bytes, but the 4-byte size header is missing.\n"
+      "Cause: Config data is too short\nStack trace:\n"))
+      << names(states_).toStdString();
+}
 
 TEST_F(ConfigurationCubitTest, ParseWithoutAMatchingDeviceTypeIsAnError) {
   ASSERT_TRUE(runTask(cubit_.parseConfig(QByteArray(16, '\0'), QString("Unknown"), "Unit", true)).ok());
