@@ -548,6 +548,48 @@ TEST_F(ConfigCodecTest, ARichConfigurationReadsAndWritesBackTheSamePayload) {
   EXPECT_EQ(ConfigSerializer(*again).serialize().toHex().toStdString(), second.toHex().toStdString());
 }
 
+TEST_F(ConfigCodecTest, AWriteFailsAsAWholeNamingTheElement) {
+  const auto config = ConfigDeserialize::empty();
+  IODeviceModel& model = config->ioDeviceModel();
+  model.addDevice(std::make_unique<ConstInput>());
+  auto* level = model.addDevice(std::make_unique<ConstInput>());
+  level->setItemName(QStringLiteral("Level"));
+  level->valueParam->setValue(qint64{5000000000});
+  try {
+    ConfigSerializer(*config).encrypt();
+    ADD_FAILURE() << "no failure";
+  } catch (const ConfigSerializationError& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Cannot serialize input[1] \"Level\": ")) << e.what();
+  }
+  level->valueParam->setValue(qint64{5});
+  EXPECT_NO_THROW(ConfigSerializer(*config).encrypt());
+}
+
+TEST_F(ConfigCodecTest, APresetThatCannotBeRebuiltKeepsTheNetworkAndItsOtherPresets) {
+  config::ConfigData data;
+  auto* canbus = data.add_canbus();
+  canbus->set_canbusid(1);
+  auto* broken = canbus->add_entityhandler();
+  broken->set_type(40);
+  broken->set_config(std::string("\xff\xff\xff", 3));
+  canbus->add_entityhandler()->set_type(40);
+  const auto config = read(imageOf(data));
+  const IODeviceModel& model = config->ioDeviceModel();
+  EXPECT_EQ(model.canbusNetworkDevices().size(), 1u);
+  EXPECT_EQ(model.canbusPresetsDevices(1).size(), 1u);
+  ASSERT_EQ(config->skippedElements.size(), 1);
+  EXPECT_TRUE(config->skippedElements[0].startsWith(
+      QStringLiteral("Cannot deserialize canbus[0]: canbusId=1, handlers=2, bytes=%1.\nCause: Preset 0 of type 40: ")
+          .arg(canbus->ByteSizeLong())))
+      << config->skippedElements[0].toStdString();
+}
+
+TEST_F(ConfigCodecTest, AReferenceDatabaseThatCannotBeOpenedFailsTheRead) {
+  DatabaseHelper::closeDatabase();
+  DatabaseHelper::setShippedDatabasePath(root_.filePath("missing.db"));
+  EXPECT_THROW(read(ConfigSerializer::frame(oneInputPayload())), std::exception);
+}
+
 TEST_F(ConfigCodecTest, AReaderServesOneRead) {
   ConfigDeserializer reader;
   const auto config = awaitSync(reader.deserialize(hex("00 00 00 00"), false, unitType()));
