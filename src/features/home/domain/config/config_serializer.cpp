@@ -26,8 +26,18 @@ constexpr qint64 kFirstMapId = 11;
 
 std::string bytesOf(const QByteArray& bytes) { return std::string(bytes.constData(), size_t(bytes.size())); }
 
-QString describe(const char* what, size_t index, const QString& name) {
-  return QStringLiteral("%1[%2] \"%3\"").arg(QLatin1String(what)).arg(index).arg(name);
+// The element's list, index and name; a name that cannot be computed from the
+// settings (the failure the write reports) falls back to the kind's name.
+QString nameOf(const IODevice& device) {
+  try {
+    return device.itemName();
+  } catch (const std::exception&) {
+    return device.deviceTypeName();
+  }
+}
+
+QString describe(const char* what, size_t index, const IODevice& device) {
+  return QStringLiteral("%1[%2] \"%3\"").arg(QLatin1String(what)).arg(index).arg(nameOf(device));
 }
 
 // Runs one element's encoding; any failure becomes a ConfigSerializationError that
@@ -101,43 +111,49 @@ QByteArray ConfigSerializer::serialize() {
 
   for (size_t i = 0; i < inputs.size(); ++i) {
     IDevice* input = inputs[i];
-    const QString element = describe("input", i, input->itemName());
+    const QString element = describe("input", i, *input);
     auto* entry = data.add_inputs();
-    entry->set_id(int32Of(input->newId, element, "id"));
-    entry->set_dataloggerchannel(int32Of(input->newDataloggerId, element, "dataloggerChannel"));
-    entry->set_type(input->inputType());
-    const qint64 pin = input->getPin();
-    entry->set_pin(static_cast<quint32>(pin < 0 ? 0 : pin));
-    entry->set_alias(input->itemName().toStdString());
-    entry->set_config(bytesOf(guarded(element, [&] { return input->serializeConfig(); })));
+    guarded(element, [&] {
+      entry->set_id(int32Of(input->newId, element, "id"));
+      entry->set_dataloggerchannel(int32Of(input->newDataloggerId, element, "dataloggerChannel"));
+      entry->set_type(input->inputType());
+      const qint64 pin = input->getPin();
+      entry->set_pin(static_cast<quint32>(pin < 0 ? 0 : pin));
+      entry->set_alias(input->itemName().toStdString());
+      entry->set_config(bytesOf(input->serializeConfig()));
+    });
   }
   for (size_t j = 0; j < outputs.size(); ++j) {
     ODevice* output = outputs[j];
-    const QString element = describe("output", j, output->itemName());
+    const QString element = describe("output", j, *output);
     auto* entry = data.add_outputs();
-    entry->set_id(static_cast<quint32>(output->newId));
-    entry->set_dataloggerchannel(int32Of(output->newDataloggerId, element, "dataloggerChannel"));
-    entry->set_type(output->outputType());
-    entry->set_pin(static_cast<quint32>(output->getPin()));
-    entry->set_alias(output->itemName().toStdString());
-    entry->set_config(bytesOf(guarded(element, [&] { return output->serializeConfig(); })));
+    guarded(element, [&] {
+      entry->set_id(static_cast<quint32>(output->newId));
+      entry->set_dataloggerchannel(int32Of(output->newDataloggerId, element, "dataloggerChannel"));
+      entry->set_type(output->outputType());
+      entry->set_pin(static_cast<quint32>(output->getPin()));
+      entry->set_alias(output->itemName().toStdString());
+      entry->set_config(bytesOf(output->serializeConfig()));
+    });
   }
   for (size_t s = 0; s < splitters.size(); ++s) {
     SplitterOutput* splitter = splitters[s].get();
-    const QString element = describe("splitter", s, splitter->itemName());
+    const QString element = describe("splitter", s, *splitter);
     auto* entry = data.add_outputs();
-    entry->set_id(static_cast<quint32>(splitter->newId));
-    entry->set_dataloggerchannel(int32Of(splitter->newDataloggerId, element, "dataloggerChannel"));
-    entry->set_type(output_type::splitter);
-    entry->set_pin(0);
-    entry->set_alias(splitter->itemName().toStdString());
-    entry->set_config(bytesOf(guarded(element, [&] { return splitter->serializeConfig(); })));
+    guarded(element, [&] {
+      entry->set_id(static_cast<quint32>(splitter->newId));
+      entry->set_dataloggerchannel(int32Of(splitter->newDataloggerId, element, "dataloggerChannel"));
+      entry->set_type(output_type::splitter);
+      entry->set_pin(0);
+      entry->set_alias(splitter->itemName().toStdString());
+      entry->set_config(bytesOf(splitter->serializeConfig()));
+    });
   }
 
   const std::vector<IODevice*> networks = ioDeviceModel.canbusNetworkDevices();
   for (size_t n = 0; n < networks.size(); ++n) {
     IODevice* network = networks[n];
-    const QString element = describe("canbus", n, network->itemName());
+    const QString element = describe("canbus", n, *network);
     const qint64 canbusId = network->canbusNetworkId().value_or(0);
     auto* entry = data.add_canbus();
     entry->set_canbusid(int32Of(canbusId, element, "canbusId"));
@@ -146,7 +162,7 @@ QByteArray ConfigSerializer::serialize() {
     const std::vector<IODevice*> presets = ioDeviceModel.canbusPresetsDevices(canbusId);
     entry->set_entitiescount(static_cast<qint32>(presets.size()));
     for (IODevice* device : presets) {
-      const QString presetElement = element + QStringLiteral(" preset \"%1\"").arg(device->itemName());
+      const QString presetElement = element + QStringLiteral(" preset \"%1\"").arg(nameOf(*device));
       auto* handler = entry->add_entityhandler();
       if (auto* preset = dynamic_cast<CanbusPresetJson*>(device))
         handler->set_type(int32Of(preset->type, presetElement, "type"));
@@ -199,7 +215,8 @@ QByteArray ConfigSerializer::serialize() {
     entry->set_id(static_cast<quint32>(mapId));
     entry->set_maptunerid(static_cast<qint32>(mapId));
     entry->set_alias(alias.toStdString());
-    entry->set_config(bytesOf(guarded(describe("map", k, alias), [&] { return table->serialize(); })));
+    entry->set_config(bytesOf(guarded(QStringLiteral("map[%1] \"%2\"").arg(k).arg(alias),
+                                      [&] { return table->serialize(); })));
   }
 
   const std::vector<IJsonController*> controllers = controllerFactory.controllerList();
