@@ -71,6 +71,11 @@ void SimulatedUnit::setSegment(std::uint32_t number, QByteArray content) {
   segments_[number] = std::move(content);
 }
 
+void SimulatedUnit::refuseErases(int count, cmd::CommandResult result) {
+  eraseRefusals_ = count;
+  eraseRefusal_ = result;
+}
+
 void SimulatedUnit::refuseWrites(int count, cmd::CommandResult result) {
   refusals_ = count;
   refusal_ = result;
@@ -239,7 +244,10 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       auto* answer = r.mutable_eraseconfiguration();
       fillSegment(answer, number);
       auto it = segments_.find(number);
-      if (it == segments_.end()) {
+      if (eraseRefusals_ > 0) {
+        --eraseRefusals_;
+        answer->set_result(eraseRefusal_);
+      } else if (it == segments_.end()) {
         answer->set_result(cmd::notSupported);
       } else {
         it->second.clear();

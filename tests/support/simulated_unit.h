@@ -57,6 +57,7 @@ class SimulatedUnit : public QObject {
 
   // Misbehaviour.
   void refuseWrites(int count, cmd::CommandResult result = cmd::flashWriteError);
+  void refuseErases(int count, cmd::CommandResult result = cmd::flashWriteError);
   void setAnswerDelay(std::chrono::milliseconds delay);  // scaled by the timing source
   void setSilent(bool silent);                            // receive, never answer
   void setAnswerSegment(std::optional<std::uint32_t> segment);  // force this segment in answers
@@ -149,6 +150,8 @@ class SimulatedUnit : public QObject {
   std::map<std::uint32_t, QByteArray> segments_;
 
   int refusals_ = 0;
+  int eraseRefusals_ = 0;
+  cmd::CommandResult eraseRefusal_ = cmd::flashWriteError;
   cmd::CommandResult refusal_ = cmd::flashWriteError;
   std::chrono::milliseconds delay_{0};
   bool silent_ = false;

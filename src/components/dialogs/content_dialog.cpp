@@ -38,8 +38,16 @@ ContentDialog::ContentDialog(const QString& title, QWidget* parent)
 
 QString ContentDialog::title() const { return title_->text(); }
 
+namespace {
+// Button texts are shown as given: an "&" is no keyboard mnemonic.
+QString shownText(const QString& text) {
+  QString shown = text;
+  return shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+}  // namespace
+
 QPushButton* ContentDialog::addButton(const QString& text, bool accent, std::function<void()> onPressed) {
-  auto* button = new QPushButton(text);
+  auto* button = new QPushButton(shownText(text));
   button->setProperty("accent", accent);
   button->setAutoDefault(false);
   footer_->addWidget(button, 1);
@@ -49,7 +57,7 @@ QPushButton* ContentDialog::addButton(const QString& text, bool accent, std::fun
 
 QPushButton* ContentDialog::button(const QString& text) const {
   for (auto* b : findChildren<QPushButton*>())
-    if (b->text() == text) return b;
+    if (b->text() == shownText(text)) return b;
   return nullptr;
 }
 

@@ -19,7 +19,8 @@ class ContentDialog : public QDialog {
   QString title() const;
   QVBoxLayout* body() const { return body_; }
   // A footer button; accent buttons are filled with the accent colour. Buttons share the
-  // footer's width equally.
+  // footer's width equally. The text is shown as given ("&" is no mnemonic); button() finds
+  // the button by that same text.
   QPushButton* addButton(const QString& text, bool accent, std::function<void()> onPressed);
   QPushButton* button(const QString& text) const;
   // Largest size the dialog takes.

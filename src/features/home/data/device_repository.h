@@ -82,6 +82,8 @@ class DeviceRepository {
   virtual DeviceMode getDeviceMode() const = 0;
   virtual QCoro::Task<AdaptationStatus> adaptationStatus() = 0;
   virtual QCoro::Task<AdaptationStatus> startAdaptation(AdaptationType type) = 0;
+  // True for the repository of a connected port, false for the stand-alone one.
+  virtual bool isConnected() const = 0;
 };
 
 // The repository on the connected unit, through the registered serial data source.
@@ -99,6 +101,7 @@ class DeviceRepositoryImpl final : public DeviceRepository {
   DeviceMode getDeviceMode() const override;
   QCoro::Task<AdaptationStatus> adaptationStatus() override;
   QCoro::Task<AdaptationStatus> startAdaptation(AdaptationType type) override;
+  bool isConnected() const override { return true; }
 
  private:
   // Opens the port when needed ("Serial port open failed") and re-applies the line settings.
@@ -119,6 +122,7 @@ class DeviceRepositoryMock final : public DeviceRepository {
   DeviceMode getDeviceMode() const override { return DeviceMode::application; }
   QCoro::Task<AdaptationStatus> adaptationStatus() override;
   QCoro::Task<AdaptationStatus> startAdaptation(AdaptationType type) override;
+  bool isConnected() const override { return false; }
 };
 
 }  // namespace oskro

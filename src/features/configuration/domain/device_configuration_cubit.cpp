@@ -1,0 +1,278 @@
+#include "features/configuration/domain/device_configuration_cubit.h"
+
+#include <QPointer>
+#include <utility>
+
+#include "core/base/timing.h"
+#include "core/di/locator.h"
+#include "features/home/domain/config/config_deserialize.h"
+
+#if __has_include("features/home/domain/config/config_serializer.h")
+#include "features/home/domain/config/config_serializer.h"
+#define OSKRO_HAVE_CONFIG_SERIALIZER 1
+#endif
+
+namespace oskro {
+
+namespace {
+
+const QString kEmptyConfiguration = QStringLiteral("Device configuration is empty and cleaned!");
+
+std::shared_ptr<DeviceRepository> repository() { return locator().get<DeviceRepository>(); }
+
+// The segment image of a configuration; renumbers its ids.
+QByteArray serialize(ConfigDeserialize& config) {
+#ifdef OSKRO_HAVE_CONFIG_SERIALIZER
+  return ConfigSerializer(config.ioDeviceModel(), config.canbusFactory(), config.controllerFactory()).encrypt();
+#else
+  (void)config;
+  throw std::runtime_error("The configuration writer is not available");
+#endif
+}
+
+bool refused(const ResponseStatus& status) { return status.error.has_value() && !status.error->isEmpty(); }
+
+}  // namespace
+
+DeviceConfigurationCubit::DeviceConfigurationCubit(QObject* parent) : QObject(parent) {
+  qRegisterMetaType<DeviceConfigurationState>();
+}
+
+DeviceConfigurationCubit::~DeviceConfigurationCubit() = default;
+
+QString DeviceConfigurationCubit::failureText(const std::exception& error) {
+  return QStringLiteral("Exception: ") + QString::fromUtf8(error.what());
+}
+
+QString DeviceConfigurationCubit::failureText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return failureText(e);
+  } catch (...) {
+  }
+  return QStringLiteral("Exception: Unknown error");
+}
+
+void DeviceConfigurationCubit::emitState(DeviceConfigurationState state) {
+  if (state == state_) return;
+  state_ = std::move(state);
+  emit stateChanged(state_);
+}
+
+std::optional<UnitOperationGate::Lease> DeviceConfigurationCubit::acquireOrRefuse(const QString& operation,
+                                                                                NotificationType type) {
+  auto lease = UnitOperationGate::tryAcquire(operation);
+  if (!lease) {
+    const QString running = UnitOperationGate::running().value_or(QString());
+    emitState(DeviceConfigurationShowNotification{type, failureText(UnitBusyError(running))});
+  }
+  return lease;
+}
+
+bool DeviceConfigurationCubit::isConnected() const {
+  try {
+    return repository()->isConnected();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+QCoro::Task<std::optional<QByteArray>> DeviceConfigurationCubit::readConfiguration(bool deferLoadedState) {
+  QPointer<DeviceConfigurationCubit> self(this);
+  emitState(DeviceConfigurationLoading{QStringLiteral("Downloading configuration...")});
+  std::exception_ptr failure;
+  QByteArray data;
+  try {
+    const auto repo = repository();
+    data = co_await repo->readConfiguration(SegmentType::config);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!self) co_return std::nullopt;
+  if (failure) {
+    emitState(DeviceConfigurationShowNotification{NotificationType::warning, failureText(failure)});
+    co_return std::nullopt;
+  }
+  if (data.size() > kEmptySegmentSize) {
+    if (!deferLoadedState) emitState(DeviceConfigurationLoaded{data});
+    co_return data;
+  }
+  emitState(DeviceConfigurationLoaded{data});
+  emitState(DeviceConfigurationShowNotification{NotificationType::warning,
+                                                QStringLiteral("Exception: ") + kEmptyConfiguration});
+  co_return std::nullopt;
+}
+
+void DeviceConfigurationCubit::completeConfigurationRead(QByteArray data) {
+  emitState(DeviceConfigurationLoaded{std::move(data)});
+}
+
+QCoro::Task<bool> DeviceConfigurationCubit::writeConfiguration(std::shared_ptr<ConfigDeserialize> config) {
+  if (!config) co_return false;
+  auto lease = acquireOrRefuse(QStringLiteral("the configuration write"), NotificationType::warning);
+  if (!lease) co_return false;
+  const DeviceConfigurationState noted = state_;
+  emitState(DeviceConfigurationLoading{QStringLiteral("Writing configuration...")});
+  QByteArray data;
+  try {
+    data = serialize(*config);
+  } catch (const std::exception& e) {
+    emitState(DeviceConfigurationWriteFailed{config, failureText(e), false, {}});
+    co_return false;
+  }
+  const bool written = co_await writeImage(std::move(config), std::move(data), noted, std::move(*lease));
+  co_return written;
+}
+
+QCoro::Task<bool> DeviceConfigurationCubit::retryWrite(DeviceConfigurationWriteFailed failed) {
+  if (failed.data.isEmpty()) {
+    const bool written = co_await writeConfiguration(std::move(failed.config));
+    co_return written;
+  }
+  auto lease = acquireOrRefuse(QStringLiteral("the configuration write"), NotificationType::warning);
+  if (!lease) co_return false;
+  const DeviceConfigurationState noted = state_;
+  emitState(DeviceConfigurationLoading{QStringLiteral("Writing configuration...")});
+  const bool written =
+      co_await writeImage(std::move(failed.config), std::move(failed.data), noted, std::move(*lease));
+  co_return written;
+}
+
+QCoro::Task<bool> DeviceConfigurationCubit::writeImage(std::shared_ptr<ConfigDeserialize> config, QByteArray data,
+                                                       DeviceConfigurationState noted,
+                                                       UnitOperationGate::Lease lease) {
+  (void)lease;  // held until the write has ended
+  QPointer<DeviceConfigurationCubit> self(this);
+  bool erased = false;
+  std::optional<QString> failure;
+  try {
+    const auto repo = repository();
+    const ResponseStatus erase = co_await repo->eraseConfiguration(SegmentType::config);
+    if (!self) co_return false;
+    if (refused(erase)) {
+      failure = QStringLiteral("Exception: ") + *erase.error;
+    } else {
+      erased = true;
+      co_await timing::sleep(kEraseSettle);
+      if (!self) co_return false;
+      for (int attempt = 1;; ++attempt) {
+        const ResponseStatus status = co_await repo->writeConfiguration(data, SegmentType::config);
+        if (!self) co_return false;
+        if (!refused(status)) break;
+        if (attempt >= kMaxWriteAttempts) {
+          failure = QStringLiteral("Exception: ") + *status.error;
+          break;
+        }
+        emitState(DeviceConfigurationWritingRetry{attempt + 1, kMaxWriteAttempts});
+        co_await timing::sleep(kRetryDelay);
+        if (!self) co_return false;
+      }
+    }
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (!self) co_return false;
+  if (failure) {
+    emitState(DeviceConfigurationWriteFailed{std::move(config), *failure, erased, data});
+    co_return false;
+  }
+  emitState(DeviceConfigurationShowNotification{NotificationType::success,
+                                                QStringLiteral("Device configuration has been written!")});
+  co_await timing::sleep(kNotificationHold);
+  if (!self) co_return true;
+  if (std::holds_alternative<DeviceConfigurationLoaded>(noted))
+    emitState(DeviceConfigurationLoaded{data});
+  else
+    emitState(DeviceConfigurationInitial{});
+  co_return true;
+}
+
+QCoro::Task<bool> DeviceConfigurationCubit::eraseConfiguration() {
+  auto lease = acquireOrRefuse(QStringLiteral("the configuration erase"), NotificationType::error);
+  if (!lease) co_return false;
+  QPointer<DeviceConfigurationCubit> self(this);
+  const DeviceConfigurationState noted = state_;
+  emitState(DeviceConfigurationLoading{QStringLiteral("Erasing configuration...")});
+  std::optional<QString> failure;
+  try {
+    const auto repo = repository();
+    const ResponseStatus status = co_await repo->eraseConfiguration(SegmentType::config);
+    if (refused(status)) failure = QStringLiteral("Exception: ") + *status.error;
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (!self) co_return !failure;
+  if (failure) {
+    emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
+    co_return false;
+  }
+  emitState(DeviceConfigurationShowNotification{NotificationType::success,
+                                                QStringLiteral("Device configuration has benn erased!")});
+  co_await timing::sleep(kNotificationHold);
+  if (!self) co_return true;
+  if (std::holds_alternative<DeviceConfigurationLoaded>(noted))
+    emitState(noted);
+  else
+    emitState(DeviceConfigurationInitial{});
+  co_return true;
+}
+
+QCoro::Task<bool> DeviceConfigurationCubit::resetDevice() {
+  auto lease = acquireOrRefuse(QStringLiteral("the restart"), NotificationType::error);
+  if (!lease) co_return false;
+  QPointer<DeviceConfigurationCubit> self(this);
+  std::optional<QString> failure;
+  try {
+    const auto repo = repository();
+    co_await repo->resetDevice();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (!self) co_return !failure;
+  if (failure) {
+    emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
+    co_return false;
+  }
+  emitState(DeviceConfigurationInitial{});
+  emitState(DeviceConfigurationResetSuccess{});
+  co_return true;
+}
+
+QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::startAdaptation(AdaptationType type) {
+  auto lease = acquireOrRefuse(QStringLiteral("the adaptation start"), NotificationType::error);
+  if (!lease) co_return AdaptationStatus::invalid;
+  QPointer<DeviceConfigurationCubit> self(this);
+  std::optional<QString> failure;
+  AdaptationStatus status = AdaptationStatus::invalid;
+  try {
+    const auto repo = repository();
+    status = co_await repo->startAdaptation(type);
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (failure) {
+    if (self) emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
+    co_return AdaptationStatus::invalid;
+  }
+  co_return status;
+}
+
+QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::getAdaptationStatus() {
+  QPointer<DeviceConfigurationCubit> self(this);
+  std::optional<QString> failure;
+  AdaptationStatus status = AdaptationStatus::invalid;
+  try {
+    const auto repo = repository();
+    status = co_await repo->adaptationStatus();
+  } catch (const std::exception& e) {
+    failure = failureText(e);
+  }
+  if (failure) {
+    if (self) emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
+    co_return AdaptationStatus::invalid;
+  }
+  co_return status;
+}
+
+}  // namespace oskro
