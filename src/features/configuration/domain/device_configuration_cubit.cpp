@@ -6,11 +6,7 @@
 #include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "features/home/domain/config/config_deserialize.h"
-
-#if __has_include("features/home/domain/config/config_serializer.h")
 #include "features/home/domain/config/config_serializer.h"
-#define OSKRO_HAVE_CONFIG_SERIALIZER 1
-#endif
 
 namespace oskro {
 
@@ -21,14 +17,7 @@ const QString kEmptyConfiguration = QStringLiteral("Device configuration is empt
 std::shared_ptr<DeviceRepository> repository() { return locator().get<DeviceRepository>(); }
 
 // The segment image of a configuration; renumbers its ids.
-QByteArray serialize(ConfigDeserialize& config) {
-#ifdef OSKRO_HAVE_CONFIG_SERIALIZER
-  return ConfigSerializer(config.ioDeviceModel(), config.canbusFactory(), config.controllerFactory()).encrypt();
-#else
-  (void)config;
-  throw std::runtime_error("The configuration writer is not available");
-#endif
-}
+QByteArray serialize(const ConfigDeserialize& config) { return ConfigSerializer(config).encrypt(); }
 
 bool refused(const ResponseStatus& status) { return status.error.has_value() && !status.error->isEmpty(); }
 
@@ -142,7 +131,10 @@ QCoro::Task<bool> DeviceConfigurationCubit::retryWrite(DeviceConfigurationWriteF
 QCoro::Task<bool> DeviceConfigurationCubit::writeImage(std::shared_ptr<ConfigDeserialize> config, QByteArray data,
                                                        DeviceConfigurationState noted,
                                                        UnitOperationGate::Lease lease) {
-  (void)lease;  // held until the write has ended
+  // A body local, not the parameter: parameters live as long as the coroutine frame, which
+  // outlasts the moment the caller resumes (a caller that resets right after the write
+  // must find the gate free).
+  const UnitOperationGate::Lease held = std::move(lease);
   QPointer<DeviceConfigurationCubit> self(this);
   bool erased = false;
   std::optional<QString> failure;

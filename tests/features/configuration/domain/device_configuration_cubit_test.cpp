@@ -11,6 +11,7 @@
 #include "features/home/data/serial_device_data_source.h"
 #include "features/home/data/unit_operation_gate.h"
 #include "features/home/domain/config/config_deserialize.h"
+#include "features/home/domain/config/config_serializer.h"
 #include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
 #include "support/task_result.h"
@@ -165,6 +166,18 @@ TEST_F(DeviceConfigurationCubitTest, WriteErasesWaitsAndWritesTheImageOnce) {
   const QByteArray second = bytesOfLength(40);
   ASSERT_TRUE(*runTask(cubit.retryWrite(imageToWrite(second))).value);
   EXPECT_EQ(states, (std::vector<DeviceConfigurationState>{kWriting, kWritten, Loaded{second}}));
+}
+
+TEST_F(DeviceConfigurationCubitTest, WriteConfigurationWritesTheSerializedImage) {
+  const QByteArray image = ConfigSerializer(*config).encrypt();
+  ASSERT_TRUE(*runTask(cubit.writeConfiguration(config)).value);
+  EXPECT_EQ(unit.segment(kConfigSegment), image);
+  EXPECT_EQ(states, (std::vector<DeviceConfigurationState>{kWriting, kWritten, Initial{}}));
+
+  // Without a configuration nothing happens.
+  states.clear();
+  EXPECT_FALSE(*runTask(cubit.writeConfiguration(nullptr)).value);
+  EXPECT_TRUE(states.empty());
 }
 
 TEST_F(DeviceConfigurationCubitTest, RefusedWritesAreRetriedUpToTenAttempts) {

@@ -243,6 +243,9 @@ TEST_F(ConfigurationDialogsTest, WriteAsksAndWriteAndRebootRestartsOnlyAfterASuc
   const Case cases[] = {
       {"Cancel", false, 0, 0},
       {nullptr, false, 0, 0},
+      {"Write Only", false, 1, 0},
+      {"Write & Reboot", false, 1, 1},
+      {"Write & Reboot", true, 10, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.press ? c.press : "Escape");
@@ -265,6 +268,7 @@ TEST_F(ConfigurationDialogsTest, WriteAsksAndWriteAndRebootRestartsOnlyAfterASuc
     ASSERT_TRUE(waitUntil([&] { return count(cmd::Command::kReset) - resetsBefore >= c.resets; }));
     EXPECT_EQ(count(cmd::Command::kReset) - resetsBefore, c.resets);
   }
+  EXPECT_TRUE(std::holds_alternative<DeviceConfigurationWriteFailed>(states.back()));
 }
 
 TEST_F(ConfigurationDialogsTest, AConfigurationReadWithProblemsIsWrittenOnlyWhenTheUserAgrees) {
