@@ -118,6 +118,13 @@ void paintIcon(QPainter& painter, IconKind kind, const QRectF& box, const QColor
       painter.drawRoundedRect(QRectF(3.5, 5.5, 7, 7), 1.2, 1.2);
       painter.drawPolyline(QPolygonF({QPointF(5.5, 3.5), QPointF(12.5, 3.5), QPointF(12.5, 10.5)}));
       break;
+    case IconKind::warning:
+      painter.drawPolygon(QPolygonF({QPointF(8, 2.2), QPointF(14.3, 13.3), QPointF(1.7, 13.3)}));
+      painter.drawLine(QPointF(8, 6.3), QPointF(8, 9.2));
+      pen.setWidthF(1.9);
+      painter.setPen(pen);
+      painter.drawPoint(QPointF(8, 11.3));
+      break;
   }
   painter.restore();
 }

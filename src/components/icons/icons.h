@@ -29,6 +29,7 @@ enum class IconKind {
   windowMinimize,
   windowMaximize,
   windowRestore,
+  warning,
 };
 
 // Draws the icon into `box` with a stroke in `color`.

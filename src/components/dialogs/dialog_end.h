@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+class QDialog;
+
+namespace oskro {
+
+// Tells once when a dialog has finished or gone away, whichever comes first.
+class DialogEndWatch : public QObject {
+  Q_OBJECT
+ public:
+  explicit DialogEndWatch(QDialog* dialog);
+
+ signals:
+  void ended();
+
+ private:
+  bool told_ = false;
+};
+
+// Completes when the dialog has finished or been destroyed; at once for none.
+QCoro::Task<> untilDialogEnded(QPointer<QDialog> dialog);
+
+}  // namespace oskro
