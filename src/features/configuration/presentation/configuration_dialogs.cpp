@@ -9,8 +9,10 @@
 
 #include "components/dialogs/content_dialog.h"
 #include "components/dialogs/perspective_dialogs.h"
+#include "core/routing/router.h"
 #include "core/storage/storage_paths.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/controllers/presentation/invalid_controller_assignments_dialog.h"
 #include "features/home/domain/config/config_deserialize.h"
 
 namespace oskro {
@@ -84,12 +86,14 @@ std::vector<Choice> readProblemsChoices() {
   return {{QStringLiteral("Cancel"), false, std::nullopt}, {QStringLiteral("Write Anyway"), true, true}};
 }
 
-// Until the controller assignment check is on main, no configuration is held back here.
-// Call site: the check runs with the go-on text "Write Anyway" and gives true to go on.
+// Controller parameters that still point to deleted inputs or outputs: the user sees them
+// and goes on only with "Write Anyway". The write dialog knows no router, so a chosen
+// finding just closes the question.
 QCoro::Task<bool> controllerAssignmentsAccepted(QPointer<QWidget> context, std::shared_ptr<ConfigDeserialize> config) {
-  (void)context;
-  (void)config;
-  co_return true;
+  const QString confirmText = QStringLiteral("Write Anyway");
+  const QPointer<Router> noRouter;
+  const bool accepted = co_await showInvalidControllerAssignmentsDialog(context, config, confirmText, noRouter);
+  co_return accepted;
 }
 
 // The problems a read left in a configuration, one line each (at most a few elements).
