@@ -15,7 +15,7 @@ DialogEndWatch::DialogEndWatch(QDialog* dialog) {
   connect(dialog, &QObject::destroyed, this, end);
 }
 
-QCoro::Task<> untilDialogEnded(QPointer<QDialog> dialog) {
+QCoro::Task<> untilDialogEnded(QDialog* dialog) {
   if (!dialog) co_return;
   auto* watch = new DialogEndWatch(dialog);
   co_await qCoro(watch, &DialogEndWatch::ended);

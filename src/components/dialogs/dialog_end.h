@@ -21,7 +21,8 @@ class DialogEndWatch : public QObject {
   bool told_ = false;
 };
 
-// Completes when the dialog has finished or been destroyed; at once for none.
-QCoro::Task<> untilDialogEnded(QPointer<QDialog> dialog);
+// Completes when the dialog has finished or been destroyed; at once for none. Takes a
+// plain pointer, so an awaiting expression creates no temporary that needs destroying.
+QCoro::Task<> untilDialogEnded(QDialog* dialog);
 
 }  // namespace oskro

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "components/controls/elided_label.h"
+#include "components/dialogs/dialog_end.h"
 #include "components/controls/multi_select_flyout.h"
 
 namespace oskro {
@@ -23,15 +24,6 @@ namespace oskro {
 namespace {
 
 QWidget* dialogParent(const QPointer<QWidget>& context) { return context ? context->window() : nullptr; }
-
-// Runs until the dialog has finished or been destroyed.
-QCoro::Task<> untilEnded(QDialog* dialog) {
-  if (!dialog) co_return;
-  auto* end = new detail::DialogEnd(dialog);
-  co_await qCoro(end, &detail::DialogEnd::ended);
-  // Still inside the signal that woke us: let the event loop dispose of it.
-  end->deleteLater();
-}
 
 QFrame* divider() {
   auto* line = new QFrame;
@@ -60,18 +52,6 @@ void logStoreFailure(const char* what) {
 
 }  // namespace
 
-namespace detail {
-DialogEnd::DialogEnd(QDialog* dialog) {
-  // Told once: a dialog that finishes and is then destroyed ends only once.
-  const auto end = [this] {
-    if (told_) return;
-    told_ = true;
-    emit ended();
-  };
-  connect(dialog, &QDialog::finished, this, end);
-  connect(dialog, &QObject::destroyed, this, end);
-}
-}  // namespace detail
 
 QString perspectiveSavedText(const QDateTime& savedAt) {
   return QStringLiteral("Saved ") + savedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
@@ -220,7 +200,7 @@ QCoro::Task<> PerspectiveLoadDialog::renamePerspective(QString name) {
   QPointer<PerspectiveLoadDialog> self(this);
   QPointer<PerspectiveRenameDialog> dialog = new PerspectiveRenameDialog(category_, name, this);
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   const bool renamed = dialog && dialog->result() == QDialog::Accepted;
   if (dialog) dialog->deleteLater();
   // Cancel closes only the rename dialog; a rename, done or not, reopens the list.
@@ -356,7 +336,7 @@ QCoro::Task<> showImportPerspectiveDialog(QPointer<QWidget> context, Perspective
     QPointer<PerspectiveLoadDialog> dialog =
         new PerspectiveLoadDialog(category, perspectives, onSelected, dialogParent(context));
     dialog->open();
-    co_await untilEnded(dialog);
+    co_await untilDialogEnded(dialog);
     const auto outcome = dialog ? dialog->outcome() : PerspectiveLoadDialog::Outcome::closed;
     // The dialog and its text boxes go once it has closed.
     if (dialog) dialog->deleteLater();
@@ -369,7 +349,7 @@ QCoro::Task<> showExportPerspectiveDialog(QPointer<QWidget> context, Perspective
   if (!context) co_return;
   QPointer<PerspectiveSaveDialog> dialog = new PerspectiveSaveDialog(category, names, json, dialogParent(context));
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   if (dialog) dialog->deleteLater();
 }
 
@@ -393,7 +373,7 @@ QCoro::Task<bool> confirmOverwrite(QPointer<QWidget> context, QString name) {
     raw->accept();
   });
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   if (dialog) dialog->deleteLater();
   co_return *answer;
 }

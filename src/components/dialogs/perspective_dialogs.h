@@ -110,18 +110,4 @@ class PerspectiveSaveDialog : public ContentDialog {
   bool busy_ = false;
 };
 
-namespace detail {
-// Tells when a dialog has finished or gone away.
-class DialogEnd : public QObject {
-  Q_OBJECT
- public:
-  explicit DialogEnd(QDialog* dialog);
- signals:
-  void ended();
-
- private:
-  bool told_ = false;
-};
-}  // namespace detail
-
 }  // namespace oskro

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "support/task_result.h"
 
 namespace oskro {
@@ -28,6 +30,9 @@ TEST(PendingWork, SettlesWhenTheLastTokenGoes) {
   second.release();
   second.release();  // a second release does nothing
   EXPECT_FALSE(work.isRunning());
+  // The waiter left running above resumes now that the last token is gone.
+  for (int i = 0; i < 200 && !settled; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(settled);
   auto later = runTask(work.settled(), std::chrono::milliseconds(1));
   EXPECT_TRUE(later.finished);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/dialogs/content_dialog.h"
+#include "components/dialogs/dialog_end.h"
 #include "components/dialogs/perspective_dialogs.h"
 #include "core/routing/router.h"
 #include "core/storage/storage_paths.h"
@@ -18,14 +19,6 @@
 namespace oskro {
 
 namespace {
-
-// Runs until the dialog has finished or been destroyed.
-QCoro::Task<> untilEnded(QDialog* dialog) {
-  if (!dialog) co_return;
-  auto* end = new detail::DialogEnd(dialog);
-  co_await qCoro(end, &detail::DialogEnd::ended);
-  end->deleteLater();
-}
 
 QLabel* textLabel(const QString& text, const QString& name) {
   auto* label = new QLabel(text);
@@ -63,7 +56,7 @@ QCoro::Task<std::optional<bool>> ask(QPointer<QWidget> context, QString name, QS
     });
   }
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   if (dialog) dialog->deleteLater();
   co_return *answer;
 }
@@ -147,7 +140,7 @@ QCoro::Task<> dialogFoBackupRestoreDevice(const ConfigurationState&, QPointer<QW
   QDialog* raw = dialog;
   dialog->addButton(QStringLiteral("Close"), true, [raw] { raw->reject(); });
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   const bool withResult = dialog && dialog->result() == QDialog::Accepted;
   if (dialog) dialog->deleteLater();
   // The backup and restore screen closes with a result after a restore.
@@ -217,7 +210,7 @@ QCoro::Task<> showWriteConfigurationFailedDialog(QPointer<QWidget> context, QPoi
     raw->accept();
   });
   dialog->open();
-  co_await untilEnded(dialog);
+  co_await untilDialogEnded(dialog);
   if (dialog) dialog->deleteLater();
   if (*retry && cubit) cubit->retryWrite(std::move(failed));
 }

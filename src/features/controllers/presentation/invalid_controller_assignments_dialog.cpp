@@ -159,7 +159,7 @@ QCoro::Task<bool> showInvalidControllerAssignmentsDialog(QPointer<QWidget> conte
   QPointer<InvalidControllerAssignmentsDialog> dialog =
       new InvalidControllerAssignmentsDialog(std::move(findings), confirmText, context->window());
   dialog->open();
-  co_await untilDialogEnded(QPointer<QDialog>(dialog.data()));
+  co_await untilDialogEnded(dialog.data());
   const bool confirmed = dialog && dialog->confirmed();
   const std::optional<InvalidControllerAssignment> chosen = dialog ? dialog->chosen() : std::nullopt;
   if (dialog) dialog->deleteLater();
