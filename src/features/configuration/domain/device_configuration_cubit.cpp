@@ -211,9 +211,12 @@ QCoro::Task<bool> DeviceConfigurationCubit::eraseConfiguration() {
 }
 
 QCoro::Task<bool> DeviceConfigurationCubit::resetDevice() {
+  QPointer<DeviceConfigurationCubit> self(this);
+  // The follow-up of a configuration just read or written finishes first.
+  co_await loadedFollowUps_.settled();
+  if (!self) co_return false;
   auto lease = acquireOrRefuse(QStringLiteral("the restart"), NotificationType::error);
   if (!lease) co_return false;
-  QPointer<DeviceConfigurationCubit> self(this);
   std::optional<QString> failure;
   try {
     const auto repo = repository();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/pending_work.h"
 #include "features/configuration/domain/device_configuration_state.h"
 #include "features/home/data/device_repository.h"
 #include "features/home/data/unit_operation_gate.h"
@@ -65,6 +66,10 @@ class DeviceConfigurationCubit : public QObject {
   // Whether the registered repository is the one of a connected port.
   bool isConnected() const;
 
+  // What listeners still do with a published `loaded` (reading the rest of the unit's
+  // configuration, loading it): a reset waits for it, so that it never cuts that work off.
+  PendingWork& loadedFollowUps() { return loadedFollowUps_; }
+
   // The text of a failure as the user sees it: "Exception: " and its message.
   static QString failureText(const std::exception& error);
   static QString failureText(std::exception_ptr error);
@@ -81,6 +86,7 @@ class DeviceConfigurationCubit : public QObject {
   std::optional<UnitOperationGate::Lease> acquireOrRefuse(const QString& operation, NotificationType type);
 
   DeviceConfigurationState state_ = DeviceConfigurationInitial{};
+  PendingWork loadedFollowUps_;
 };
 
 }  // namespace oskro

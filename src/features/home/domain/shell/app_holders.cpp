@@ -3,6 +3,7 @@
 #include "core/di/service_registration.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/home/domain/serial_device_cubit.h"
+#include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
 
@@ -47,6 +48,15 @@ ConfigurationStatus* AppHolders::configurationStatus() {
     }
   }
   return configuration_.get();
+}
+
+DeviceConfigurationCubit& AppHolders::deviceConfigurationCubit() {
+  if (!deviceConfiguration_) {
+    deviceConfiguration_ = std::make_unique<DeviceConfigurationCubit>();
+    closers_.push_back([this] { deviceConfiguration_.reset(); });
+    emit created(QStringLiteral("DeviceConfigurationCubit"));
+  }
+  return *deviceConfiguration_;
 }
 
 LiveDataAlertCubit& AppHolders::liveDataAlertCubit() {

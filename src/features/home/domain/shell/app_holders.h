@@ -7,6 +7,7 @@
 namespace oskro {
 
 class ConfigurationCubit;
+class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
 class SerialDeviceCubit;
@@ -46,6 +47,7 @@ class AppHolders : public QObject {
   bool hasSerialDeviceCubit() const { return serialDevice_ != nullptr; }
   // The configuration status, or nullptr while no configuration holder is provided.
   ConfigurationStatus* configurationStatus();
+  DeviceConfigurationCubit& deviceConfigurationCubit();
   LiveDataAlertCubit& liveDataAlertCubit();
   // Made with the alert holder.
   DeviceLiveDataBloc& deviceLiveDataBloc();
@@ -62,6 +64,7 @@ class AppHolders : public QObject {
   std::vector<std::function<void()>> closers_;
   std::unique_ptr<SerialDeviceCubit> serialDevice_;
   std::unique_ptr<ConfigurationStatus> configuration_;
+  std::unique_ptr<DeviceConfigurationCubit> deviceConfiguration_;
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
   bool configurationAsked_ = false;

@@ -17,7 +17,12 @@
 #include "core/routing/router.h"
 #include "core/storage/app_config_store.h"
 #include "core/utils/ticker.h"
+#include "features/configuration/domain/configuration_cubit.h"
+#include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/configuration/presentation/configuration_dialogs.h"
 #include "features/home/domain/serial_device_cubit.h"
+#include "features/home/presentation/shell/progress_dialog.h"
+#include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/home/domain/shell/app_holders.h"
 #include "features/home/domain/shell/shell_rules.h"
 #include "features/home/presentation/shell/nav_icons.h"
@@ -45,6 +50,7 @@ QCoro::Task<> disposeLoader(std::shared_ptr<LoaderRepository> repository) {
 
 MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
   setObjectName("myHomePage");
+  installDefaultActions();
   auto* root = new QVBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
   root->setSpacing(0);
@@ -129,16 +135,40 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
     });
     scheduleRouteCleanup(context_.router->location().full());
   }
+  comparisonTimer_.setSingleShot(true);
+  connect(&comparisonTimer_, &QTimer::timeout, this, [this] {
+    if (!comparisonLoadingShown_) return;
+    _hideComparisonLoading();
+    _showInfoBar(QStringLiteral("Device config check timeout (10s)."), InfoBarSeverity::warning);
+    // The read may still answer: its answer is then compared too, never loaded unasked.
+    if (comparisonReadInFlight_) {
+      lateLocalConfig_ = pendingLocalConfig_;
+      lateLocalCanonical_ = pendingLocalCanonical_;
+    }
+    _resetPendingConfigComparison();
+  });
+  restartTimer_.setSingleShot(true);
+  connect(&restartTimer_, &QTimer::timeout, this, [this] {
+    if (restartingDialog_) _hideRestartingDialog();
+  });
+
   if (context_.holders) {
-    connect(&context_.holders->serialDeviceCubit(), &SerialDeviceCubit::stateChanged, this, [this] {
-      rebuildCommands();
-      updateBody();
-    });
+    connect(&context_.holders->serialDeviceCubit(), &SerialDeviceCubit::stateChanged, this,
+            [this](const SerialDeviceState& state) {
+              rebuildCommands();
+              updateBody();
+              _handleSerialDeviceStateChange(state);
+            });
     if (ConfigurationStatus* status = context_.holders->configurationStatus())
       connect(status, &ConfigurationStatus::changed, this, [this] {
         rebuildCommands();
         updateBody();
       });
+    if (ConfigurationCubit* configuration = configurationCubit())
+      connect(configuration, &ConfigurationCubit::stateChanged, this,
+              [this](const ConfigurationState& state) { _handleConfigurationStateChange(state); });
+    connect(deviceConfigurationCubit(), &DeviceConfigurationCubit::stateChanged, this,
+            [this](const DeviceConfigurationState& state) { _handleDeviceConfigurationStateChange(state); });
   }
   rebuildCommands();
   updateBody();
@@ -149,7 +179,44 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
 MyHomePage::~MyHomePage() {
   ticker_->stop();
   refreshRateSubscription_.reset();
+  restartTimer_.stop();
+  comparisonTimer_.stop();
+  _resetPendingConfigComparison();
+  // The next main window installs its own.
+  for (std::function<void()>* action : installedActions_) *action = nullptr;
+  for (QDialog* dialog : {static_cast<QDialog*>(loadingDialog_.data()), static_cast<QDialog*>(restartingDialog_.data()),
+                          static_cast<QDialog*>(mismatchDialog_.data())})
+    if (dialog) dialog->deleteLater();
   if (confirmation_) confirmation_->deleteLater();
+}
+
+void MyHomePage::installDefaultActions() {
+  if (!context_.holders) return;
+  // What the commands run unless the application was started with other actions. They are
+  // taken out again when this window goes, so they may refer to it directly.
+  ShellActions& a = context_.actions;
+  auto install = [this](std::function<void()>& slot, std::function<void()> action) {
+    if (slot) return;
+    slot = std::move(action);
+    installedActions_.push_back(&slot);
+  };
+  install(a.writeConfiguration, [this] {
+    confirmWriteDialog(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit());
+  });
+  install(a.readConfiguration, [this] {
+    dialogForDownloadFirmwareFromDevice(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit());
+  });
+  install(a.backupRestore, [this] {
+    dialogFoBackupRestoreDevice(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit());
+  });
+  install(a.restartDevice, [this] { deviceConfigurationCubit()->resetDevice(); });
+  install(a.toggleLiveLogSaving, [this] { _toggleLiveLogFileSaving(); });
+  install(a.requestLiveData, [this] { context_.holders->deviceLiveDataBloc().add(DeviceLiveDataRequestLogData{}); });
+}
+
+ConfigurationState MyHomePage::configurationState() const {
+  ConfigurationCubit* configuration = configurationCubit();
+  return configuration ? configuration->state() : ConfigurationState{ConfigurationInitial{}};
 }
 
 void MyHomePage::setChild(QWidget* child) {

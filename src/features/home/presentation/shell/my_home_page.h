@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "components/window/close_confirmation.h"
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
+#include <functional>
 
+#include "components/controls/info_bar.h"
+#include "core/base/pending_work.h"
+#include "components/dialogs/content_dialog.h"
+#include "features/home/presentation/shell/progress_dialog.h"
+#include "features/configuration/domain/configuration_state.h"
+#include "features/configuration/domain/device_configuration_state.h"
+#include "features/home/domain/serial_device_state.h"
 #include "features/home/presentation/shell/shell_context.h"
 
 class QHBoxLayout;
@@ -16,6 +30,11 @@ class QVBoxLayout;
 namespace oskro {
 
 class AppConfigWatch;
+class ConfigDeserialize;
+class ConfigurationCubit;
+class DeviceConfigurationCubit;
+class DeviceLiveDataBloc;
+class LiveDataAlertCubit;
 
 class NavigationPane;
 class Ticker;
@@ -56,11 +75,33 @@ class MyHomePage : public QWidget {
   // Schedules the clean-up that belongs to leaving a location, for after the current frame.
   void scheduleRouteCleanup(const QString& location);
 
+  // What the connection and transfer reactions show and hold (for tests and diagnostics).
+  ProgressDialog* progressDialog() const { return loadingDialog_; }
+  QString loadingMessage() const { return loadingMessage_; }
+  ProgressDialog* restartingDialog() const { return restartingDialog_; }
+  ContentDialog* mismatchDialog() const { return mismatchDialog_; }
+  bool comparisonPending() const { return comparisonPending_; }
+  bool downloadPromptOpen() const { return downloadPromptOpen_; }
+  bool awaitingRestart() const { return awaitingRestart_; }
+
+  static constexpr std::chrono::milliseconds kComparisonLimit{10000};
+  static constexpr std::chrono::milliseconds kRestartLimit{5000};
+
  signals:
   // The refresh-rate set-up has applied the stored rate.
   void refreshRateApplied(int intervalMs);
   // A route clean-up has been handled for this location.
   void routeHandled(const QString& location);
+  // An info bar went up.
+  void infoBarShown(const QString& message, oskro::InfoBarSeverity severity);
+  // A connection handler has run to its end (the greeting shown) for this unit.
+  void connectionHandled(const QString& serialNumber);
+  // A configuration read from the unit has been handed on (parsed, compared or dropped).
+  void deviceConfigurationHandled();
+  // The progress dialog shows this text (opened or changed).
+  void progressShown(const QString& message);
+  // The comparison at connect has begun (its time limit runs).
+  void comparisonStarted();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -74,6 +115,47 @@ class MyHomePage : public QWidget {
   void setUpRefreshRate();
   void handleRoute(const QString& location);
   void onCloseRequested();
+  void installDefaultActions();
+
+  // Connection (my_home_page_connection.cpp).
+  void _handleSerialDeviceStateChange(const SerialDeviceState& state);
+  QCoro::Task<> handleConnected(SerialDevicePtr device, quint64 epoch);
+  QCoro::Task<> handleDisconnected(SerialDevicePtr lastDevice, quint64 generation);
+  void handleConnectionError(const QString& message);
+  bool connectionCurrent(quint64 epoch) const { return epoch == connectionEpoch_; }
+  void _startLiveDataForLoadedConfig(const ConfigurationState& state);
+  QCoro::Task<> _toggleLiveLogFileSaving();
+  QCoro::Task<> _applyThemeFromConfigOnStartup(bool useDefaults);
+
+  // Comparison at connect.
+  QCoro::Task<> _compareLocalAndDeviceConfiguration(std::shared_ptr<ConfigDeserialize> configuration);
+  QCoro::Task<> _handleComparedDeviceConfiguration(QByteArray deviceBytes);
+  void _resetPendingConfigComparison();
+  void _showComparisonLoading();
+  void _hideComparisonLoading();
+  QCoro::Task<bool> _showDeviceConfigDifferentDialog();
+
+  // Transfer feedback (my_home_page_transfer.cpp).
+  void _handleDeviceConfigurationStateChange(const DeviceConfigurationState& state);
+  void _handleConfigurationStateChange(const ConfigurationState& state);
+  QCoro::Task<> handleDeviceConfigurationLoaded(QByteArray data, PendingWork::Token followUp);
+  // Opens the progress dialog with the message, or changes the open one's text; gives the
+  // dialog only when this call opened it.
+  ProgressDialog* loadingDialog(const QString& message = QStringLiteral("Please wait..."));
+  bool progressDialogsAllowed() const;
+  void _dismissDialogIfNeeded();
+  void _showInfoBar(const QString& message, InfoBarSeverity severity);
+  void _showRestartingDialog();
+  void _hideRestartingDialog();
+  void showWriteConfigurationFailed(const DeviceConfigurationWriteFailed& failed);
+
+  ConfigurationCubit* configurationCubit() const;
+  ConfigurationState configurationState() const;
+  DeviceConfigurationCubit* deviceConfigurationCubit() const;
+  DeviceLiveDataBloc* deviceLiveDataBloc() const;
+  LiveDataAlertCubit* liveDataAlertCubit() const;
+  const SerialDeviceState& connectionState() const;
+  SerialDevicePtr connectedDevice() const;
 
   ShellContext& context_;
   TitleBar* titleBar_;
@@ -95,6 +177,40 @@ class MyHomePage : public QWidget {
   bool liveLogSaving_ = false;
   bool offlineBackupLoaded_ = false;
   QPointer<CloseConfirmationDialog> confirmation_;
+
+  // Connection. Every connection state but a republished `connected` of the unit being
+  // handled starts a new epoch, which ends the running connection handler; a new connection
+  // (loading, or connected to another unit) also starts a new generation, which ends the
+  // tail of a running disconnect handler.
+  quint64 connectionEpoch_ = 0;
+  quint64 connectGeneration_ = 0;
+  std::optional<std::pair<QString, QString>> handledUnit_;  // serial number, port
+  bool downloadPromptOpen_ = false;
+  bool awaitingRestart_ = false;
+  std::optional<QString> restartSerial_;
+
+  // Comparison at connect.
+  bool comparisonPending_ = false;
+  bool comparisonLoadingShown_ = false;
+  QTimer comparisonTimer_;
+  std::shared_ptr<ConfigDeserialize> pendingLocalConfig_;
+  std::optional<QByteArray> pendingLocalCanonical_;
+  QPointer<ProgressDialog> comparisonDialog_;
+  // The comparison's read is still on its way after the time limit ended the comparison: its
+  // answer is compared with this configuration (and asked about), never loaded unasked.
+  bool comparisonReadInFlight_ = false;
+  std::shared_ptr<ConfigDeserialize> lateLocalConfig_;
+  std::optional<QByteArray> lateLocalCanonical_;
+
+  // The shell's actions this window provided (emptied when it goes).
+  std::vector<std::function<void()>*> installedActions_;
+
+  // Transfer feedback.
+  QPointer<ProgressDialog> loadingDialog_;
+  QString loadingMessage_ = QStringLiteral("Please wait...");
+  QPointer<ProgressDialog> restartingDialog_;
+  QTimer restartTimer_;
+  QPointer<ContentDialog> mismatchDialog_;
 };
 
 }  // namespace oskro
