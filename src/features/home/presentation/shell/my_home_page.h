@@ -120,7 +120,7 @@ class MyHomePage : public QWidget {
   // Connection (my_home_page_connection.cpp).
   void _handleSerialDeviceStateChange(const SerialDeviceState& state);
   QCoro::Task<> handleConnected(SerialDevicePtr device, quint64 epoch);
-  QCoro::Task<> handleDisconnected(SerialDevicePtr lastDevice, quint64 generation);
+  QCoro::Task<> handleDisconnected(SerialDevicePtr lastDevice, quint64 generation, bool announce);
   void handleConnectionError(const QString& message);
   bool connectionCurrent(quint64 epoch) const { return epoch == connectionEpoch_; }
   void _startLiveDataForLoadedConfig(const ConfigurationState& state);
@@ -185,6 +185,7 @@ class MyHomePage : public QWidget {
   quint64 connectionEpoch_ = 0;
   quint64 connectGeneration_ = 0;
   std::optional<std::pair<QString, QString>> handledUnit_;  // serial number, port
+  bool unitWasConnected_ = false;  // a unit was connected since the last farewell
   bool downloadPromptOpen_ = false;
   bool awaitingRestart_ = false;
   std::optional<QString> restartSerial_;

@@ -102,6 +102,7 @@ void MyHomePage::_handleSerialDeviceStateChange(const SerialDeviceState& state) 
     // The same unit republished (its list changed): the running handler goes on.
     if (handledUnit_ == unit) return;
     handledUnit_ = unit;
+    unitWasConnected_ = true;
     ++connectionEpoch_;
     ++connectGeneration_;
     handleConnected(device, connectionEpoch_);
@@ -112,8 +113,12 @@ void MyHomePage::_handleSerialDeviceStateChange(const SerialDeviceState& state) 
   ++connectionEpoch_;
   if (std::holds_alternative<SerialDeviceLoading>(state)) ++connectGeneration_;
   if (const auto* disconnected = std::get_if<SerialDeviceDisconnected>(&state)) {
-    handleDisconnected(disconnected->lastDevice, connectGeneration_);
+    // Discovery lists units as disconnected too: only the end of a connection is announced.
+    const bool announce = unitWasConnected_ || disconnected->lastDevice != nullptr;
+    unitWasConnected_ = false;
+    handleDisconnected(disconnected->lastDevice, connectGeneration_, announce);
   } else if (const auto* error = std::get_if<SerialDeviceError>(&state)) {
+    unitWasConnected_ = false;
     handleConnectionError(error->message);
   } else {
     _dismissDialogIfNeeded();
@@ -175,7 +180,7 @@ QCoro::Task<> MyHomePage::handleConnected(SerialDevicePtr device, quint64 epoch)
   emit connectionHandled(serial.value_or(QString()));
 }
 
-QCoro::Task<> MyHomePage::handleDisconnected(SerialDevicePtr lastDevice, quint64 generation) {
+QCoro::Task<> MyHomePage::handleDisconnected(SerialDevicePtr lastDevice, quint64 generation, bool announce) {
   QPointer<MyHomePage> self(this);
   // A new connection that starts meanwhile owns live data, the theme and the greeting.
   auto current = [&] { return self && self->connectGeneration_ == generation; };
@@ -188,6 +193,9 @@ QCoro::Task<> MyHomePage::handleDisconnected(SerialDevicePtr lastDevice, quint64
   if (!current()) co_return;
   if (DeviceLiveDataBloc* bloc = deviceLiveDataBloc()) bloc->add(DeviceLiveDataStop{});
   _dismissDialogIfNeeded();
+  // A unit merely listed leaves the user's look alone; the end of a connection restores
+  // the default look the unit's configuration may have changed.
+  if (!announce) co_return;
   co_await _applyThemeFromConfigOnStartup(true);
   if (!current()) co_return;
   QString farewell = QStringLiteral("Disconnected ");

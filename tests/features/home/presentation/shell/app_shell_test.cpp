@@ -184,7 +184,7 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   EXPECT_EQ(home()->command("Read")->toolTip(), "Read from device");
   EXPECT_TRUE(home()->command("Read")->isEnabled());
   EXPECT_FALSE(home()->command("Start Logging")->isEnabled());  // nothing loaded
-  EXPECT_FALSE(home()->command("Write")->isEnabled());          // not provided in this build
+  EXPECT_TRUE(home()->command("Write")->isEnabled());           // the write dialog asks first
   EXPECT_TRUE(pane()->itemFor("Firmware Loader")->flags().testFlag(Qt::ItemIsEnabled));
   pane()->itemFor("ZOZ0042 Device (Connected)")->setExpanded(true);
   clickEntry("Read Configuration");
