@@ -1,5 +1,8 @@
 #include "components/theme/app_style.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -336,6 +339,14 @@ void AppStyle::install() {
   font.setHintingPreference(QFont::PreferNoHinting);
   QApplication::setFont(font);
   apply();
+}
+
+QFont AppStyle::scaled(QFont font, double factor) {
+  if (font.pixelSize() > 0)
+    font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+  else if (font.pointSizeF() > 0)
+    font.setPointSizeF(font.pointSizeF() * factor);
+  return font;
 }
 
 void AppStyle::apply() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
@@ -46,6 +47,10 @@ class AppStyle : public QObject {
   void install();
   void apply();
   const ThemeColors& colors() const { return colors_; }
+
+  // The font grown or shrunk by factor, whether its size is set in pixels (as the
+  // application font is) or in points.
+  static QFont scaled(QFont font, double factor);
 
  signals:
   void applied();

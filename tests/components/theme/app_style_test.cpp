@@ -60,6 +60,27 @@ TEST(AppStyle, WindowFollowsTheThemeDarkAndLight) {
   EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), argb(accentColors()[1].dark));
 }
 
+// Headings grow from the application font, which is sized in pixels; a point-based scale
+// would turn its size of -1 into a negative one and Qt would ignore it.
+TEST(AppStyle, ScaledFontKeepsItsUnit) {
+  struct Case {
+    QFont font;
+    double factor;
+    int pixels;
+    double points;
+  };
+  QFont pixels;
+  pixels.setPixelSize(13);
+  QFont points;
+  points.setPointSizeF(10);
+  for (const Case& c : {Case{pixels, 1.8, 23, -1}, Case{pixels, 0.9, 12, -1}, Case{pixels, 0.01, 1, -1},
+                        Case{points, 1.5, -1, 15}}) {
+    const QFont f = AppStyle::scaled(c.font, c.factor);
+    EXPECT_EQ(f.pixelSize(), c.pixels) << c.factor;
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), c.points) << c.factor;
+  }
+}
+
 }  // namespace
 }  // namespace oskro
 

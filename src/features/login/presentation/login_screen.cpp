@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "components/controls/progress_ring.h"
+#include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -101,7 +102,7 @@ LoginScreen::LoginScreen(AuthController& auth, Router& router, AppWindow* window
   title_->setObjectName("loginTitle");
   title_->setAlignment(Qt::AlignCenter);
   QFont titleFont = title_->font();
-  titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
+  titleFont = AppStyle::scaled(titleFont, 1.6);
   titleFont.setBold(true);
   title_->setFont(titleFont);
   title_->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600;"));

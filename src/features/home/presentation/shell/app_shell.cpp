@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/title_bar.h"
 #include "core/base/app_info.h"
@@ -54,7 +55,7 @@ QWidget* makePlaceholderPage(const QString& route, QWidget* parent) {
   layout->setContentsMargins(24, 20, 24, 20);
   auto* title = new QLabel(pageTitle(route), page);
   QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.8);
+  font = AppStyle::scaled(font, 1.8);
   font.setBold(true);
   title->setFont(font);
   title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600;"));

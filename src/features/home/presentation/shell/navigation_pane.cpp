@@ -22,6 +22,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "components/dialogs/content_dialog.h"
+#include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
@@ -36,6 +37,7 @@ namespace {
 
 constexpr int kExpandedWidth = 280;
 constexpr int kCollapsedWidth = 48;
+constexpr int kIndentation = 14;
 constexpr int kItemHeight = 36;
 
 // The trees' look; %1 is the selected entry's indicator.
@@ -74,7 +76,7 @@ QTreeWidget* makeTree(QWidget* parent, const char* name) {
   tree->setObjectName(name);
   tree->setHeaderHidden(true);
   tree->setColumnCount(1);
-  tree->setIndentation(14);
+  tree->setIndentation(kIndentation);
   tree->setRootIsDecorated(true);
   tree->setFrameShape(QFrame::NoFrame);
   tree->setFocusPolicy(Qt::NoFocus);
@@ -112,7 +114,7 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
   header_->setFixedHeight(40);
   QFont headerFont = header_->font();
   headerFont.setBold(true);
-  headerFont.setPointSizeF(headerFont.pointSizeF() * 1.15);
+  headerFont = AppStyle::scaled(headerFont, 1.15);
   header_->setFont(headerFont);
   headerRow->addWidget(header_, 1);
   layout->addLayout(headerRow);
@@ -172,8 +174,12 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
       tap(copy);
       applyHighlight();
     });
-    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { expanded_.insert(item->text(0)); });
-    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { expanded_.remove(item->text(0)); });
+    connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+      if (const NavEntry* e = entryOf_.value(item)) expanded_.insert(e->title);
+    });
+    connect(tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+      if (const NavEntry* e = entryOf_.value(item)) expanded_.remove(e->title);
+    });
   }
   connect(toggle_, &QToolButton::clicked, this, [this] { setOverlayOpen(!overlayOpen_); });
   connect(searchButton_, &QToolButton::clicked, this, &NavigationPane::openSearch);
@@ -241,7 +247,26 @@ void NavigationPane::rebuild() {
     footerHeight += footerTree_->visualItemRect(footerTree_->topLevelItem(i)).height();
   footerTree_->setFixedHeight(qMax(footerHeight, 0) + 4);
   fillTopBar();
+  applyItemTexts();
   applyHighlight();
+}
+
+// A collapsed pane is only as wide as an icon: its entries show their icon alone (the
+// title stays in the tooltip) and the section headers step aside.
+bool NavigationPane::isCollapsed() const {
+  return (mode_ == PaneLayout::compact || mode_ == PaneLayout::minimal) && !overlayOpen_;
+}
+
+void NavigationPane::applyItemTexts() {
+  const bool collapsed = isCollapsed();
+  for (auto it = entryOf_.begin(); it != entryOf_.end(); ++it) {
+    const NavEntry& e = *it.value();
+    if (e.kind == NavEntry::Kind::separator) continue;
+    if (e.kind == NavEntry::Kind::header)
+      it.key()->setHidden(collapsed);
+    else
+      it.key()->setText(0, collapsed ? QString() : e.title);
+  }
 }
 
 void NavigationPane::fillTree(QTreeWidget* tree, const std::vector<NavEntry>& entries) {
@@ -259,7 +284,7 @@ void NavigationPane::addItem(QTreeWidget* tree, QTreeWidgetItem* parent, const N
       item->setFlags(Qt::ItemIsEnabled);
       QFont f = item->font(0);
       f.setBold(true);
-      f.setPointSizeF(f.pointSizeF() * 0.9);
+      f = AppStyle::scaled(f, 0.9);
       item->setFont(0, f);
       item->setForeground(0, palette().color(QPalette::PlaceholderText));
       item->setSizeHint(0, QSize(0, 28));
@@ -364,7 +389,7 @@ void NavigationPane::applyHighlight() {
 
 void NavigationPane::applyMode() {
   const bool top = mode_ == PaneLayout::top;
-  const bool collapsed = (mode_ == PaneLayout::compact || mode_ == PaneLayout::minimal) && !overlayOpen_;
+  const bool collapsed = isCollapsed();
   mainTree_->setVisible(!top);
   footerTree_->setVisible(!top);
   topBar_->setVisible(top);
@@ -374,13 +399,17 @@ void NavigationPane::applyMode() {
   search_->setVisible(!top && !collapsed);
   searchButton_->setVisible(!top && collapsed);
   searchButton_->setIcon(navIcon("search", palette().color(QPalette::Text)));
-  for (QTreeWidget* tree : {mainTree_, footerTree_}) tree->setRootIsDecorated(!collapsed);
+  for (QTreeWidget* tree : {mainTree_, footerTree_}) {
+    tree->setRootIsDecorated(!collapsed);
+    tree->setIndentation(collapsed ? 0 : kIndentation);
+  }
   if (top) {
     setMinimumWidth(0);
     setMaximumWidth(QWIDGETSIZE_MAX);
   } else {
     setFixedWidth(collapsed ? kCollapsedWidth : kExpandedWidth);
   }
+  applyItemTexts();
   setProperty("overlay", overlayOpen_);
 }
 

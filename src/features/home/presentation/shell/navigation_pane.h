@@ -74,6 +74,8 @@ class NavigationPane : public QWidget {
   void layoutModeChanged();
 
  private:
+  bool isCollapsed() const;
+  void applyItemTexts();
   void fillTree(QTreeWidget* tree, const std::vector<NavEntry>& entries);
   void addItem(QTreeWidget* tree, QTreeWidgetItem* parent, const NavEntry& entry);
   void fillTopBar();

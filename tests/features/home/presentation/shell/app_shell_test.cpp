@@ -189,7 +189,8 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   pane()->itemFor("ZOZ0042 Device (Connected)")->setExpanded(true);
   clickEntry("Read Configuration");
   EXPECT_EQ(reads, 1);
-  QTest::qWait(0);
+  // The look the connection applied settles before the picture.
+  QTest::qWait(50);
   EXPECT_FALSE(test::saveScreenshot(app->window.get(), "main_window_connected").isEmpty());
 }
 
