@@ -136,8 +136,8 @@ void MyHomePage::_handleConfigurationStateChange(const ConfigurationState& state
   if (std::holds_alternative<ConfigurationInitial>(state)) {
     ticker_->stop();
   } else if (std::holds_alternative<ConfigurationLoading>(state)) {
-    // A transfer's progress dialog keeps its own, more telling text.
-    if (progressDialogsAllowed() && !loadingDialog_) loadingDialog();
+    // Opens the progress dialog, or turns the open one's text to the plain wait.
+    if (progressDialogsAllowed()) loadingDialog();
   } else if (std::holds_alternative<ConfigurationLoaded>(state)) {
     _dismissDialogIfNeeded();
     if (context_.holders && isConnected(connectionState())) _startLiveDataForLoadedConfig(state);
