@@ -234,8 +234,10 @@ void MyHomePage::setChild(QWidget* child) {
 }
 
 QToolButton* MyHomePage::command(const QString& label) const {
-  for (QToolButton* button : commands_->findChildren<QToolButton*>())
-    if (button->property("commandLabel").toString() == label) return button;
+  // The bar's current buttons: replaced ones may linger until their deferred deletion.
+  for (int i = 0; i < commandsLayout_->count(); ++i)
+    if (auto* button = qobject_cast<QToolButton*>(commandsLayout_->itemAt(i)->widget()))
+      if (button->property("commandLabel").toString() == label) return button;
   return nullptr;
 }
 

@@ -133,7 +133,10 @@ class ConnectionFlow : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
     ASSERT_TRUE(waitUntil([&] { return home() != nullptr; }));
     QObject::connect(home(), &MyHomePage::infoBarShown, home(),
-                     [this](const QString& message, InfoBarSeverity) { infoBars << message; });
+                     [this](const QString& message, InfoBarSeverity severity) {
+                       infoBars << message;
+                       severities[message] = severity;
+                     });
     QObject::connect(home(), &MyHomePage::progressShown, home(), [this](const QString& message) {
       progress << message;
       if (screenshotProgress.contains(message)) shot(screenshotProgress.value(message));
@@ -207,6 +210,7 @@ class ConnectionFlow : public ::testing::Test {
   std::unique_ptr<SimulatedUnit> unit;
   std::unique_ptr<Application> app;
   QStringList infoBars;
+  QMap<QString, InfoBarSeverity> severities;  // the last severity of each message
   QStringList progress;
   QMap<QString, QString> screenshotProgress;
   std::shared_ptr<ConfigDeserialize> before;
@@ -233,7 +237,9 @@ TEST_F(ConnectionFlow, ConnectWithNothingLoadedOffersTheDownloadThenStartsLiveDa
 
   ASSERT_TRUE(waitForInfo("Configuration loaded successfully"));
   ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
-  EXPECT_EQ(progress.mid(0, 2), (QStringList{"Downloading configuration...", "Loading configuration..."}));
+  // The parse's own progress turns the text to the plain wait.
+  EXPECT_EQ(progress.mid(0, 3),
+            (QStringList{"Downloading configuration...", "Loading configuration...", "Please wait..."}));
   ASSERT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));
   shot("04_loaded");
 
@@ -400,8 +406,10 @@ TEST_F(ConnectionFlow, WriteWithRefusalsThenSuccessThenFailureAndRetry) {
   }();
   EXPECT_TRUE(texts.join("\n").contains("Exception: Error occuried during write configuration")) << texts.join("|").toStdString();
   shot("07_write_failed");
+  const int erases = commandsOf(cmd::Command::kEraseConfiguration);
   failed->button("Retry")->click();
   ASSERT_TRUE(waitForInfo("Device configuration has been written!", 8000));
+  EXPECT_EQ(commandsOf(cmd::Command::kEraseConfiguration), erases + 1) << "the whole write again, erase included";
 }
 
 TEST_F(ConnectionFlow, WriteAndRebootTakesTheWrittenConfigurationBackBeforeTheReset) {
@@ -525,6 +533,103 @@ TEST_F(ConnectionFlow, LosingTheUnitInEachPhaseNeverGreetsAfterwards) {
   ASSERT_TRUE(waitForInfo(QString("Disconnected ") + kName));
   EXPECT_FALSE(home()->liveDataTicker()->running());
   EXPECT_FALSE(home()->liveLogSaving());
+}
+
+TEST_F(ConnectionFlow, EmptySegmentOnTheUnitIsAskedAboutAndWarned) {
+  unit->setSegment(0, QByteArray(10, '\x01'));
+  start();
+  loadConfiguration(configurationBlob(2, 1));
+  const auto before = loadedConfig();
+  infoBars.clear();
+  plug(*unit);
+  connectUnit();
+  // The few bytes cannot be read, so they differ from the loaded configuration.
+  ContentDialog* mismatch = waitForDialog("Configuration Mismatch");
+  ASSERT_TRUE(mismatch);
+  ASSERT_TRUE(waitForInfo("Exception: Device configuration is empty and cleaned!"));
+  EXPECT_EQ(severities.value("Exception: Device configuration is empty and cleaned!"), InfoBarSeverity::warning);
+  mismatch->button("Keep local")->click();
+  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));
+  EXPECT_EQ(loadedConfig(), before);
+  EXPECT_FALSE(home()->comparisonPending());
+}
+
+TEST_F(ConnectionFlow, LogSavingFollowsTheEnabledChannelsAndEndsWithTheConnection) {
+  const QByteArray nothingToLog = configurationBlob(0, 0);
+  unit->setSegment(0, nothingToLog);
+  start();
+  loadConfiguration(nothingToLog);
+  SimulatedUnit other;
+  plug(other, "ZOZ2");
+  plug(*unit);
+  connectUnit();
+  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+
+  // No enabled channel: nothing changes.
+  ASSERT_TRUE(home()->command("Start Logging"));
+  home()->command("Start Logging")->click();
+  ASSERT_TRUE(waitForInfo("No enabled log channels"));
+  EXPECT_EQ(severities.value("No enabled log channels"), InfoBarSeverity::warning);
+  EXPECT_FALSE(home()->liveLogSaving());
+  EXPECT_FALSE(liveData().fileLoggingEnabled());
+  EXPECT_TRUE(home()->command("Start Logging"));
+
+  // A configuration with channels: acquisition already runs with them and is not started again.
+  awaitSync(configuration().parseConfig(configurationBlob(2, 1), QString(kSerial), kName, true));
+  ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning() && unit->loggerChannels().size() >= 3; }));
+  ASSERT_TRUE(waitUntil([&] { return !liveData().requestedChannels().empty(); }));
+  const int starts = commandsOf(cmd::Command::kLoggerStart);
+  home()->command("Start Logging")->click();
+  ASSERT_TRUE(waitForInfo("Log file saving started"));
+  EXPECT_EQ(severities.value("Log file saving started"), InfoBarSeverity::success);
+  EXPECT_TRUE(home()->liveLogSaving());
+  EXPECT_TRUE(liveData().fileLoggingEnabled());
+  EXPECT_TRUE(home()->command("Stop Logging"));
+  EXPECT_FALSE(home()->command("Start Logging"));
+  ASSERT_TRUE(waitUntil([&] { return unit->loggerPacketsSent() > 3; }));
+  EXPECT_EQ(commandsOf(cmd::Command::kLoggerStart), starts);
+
+  home()->command("Stop Logging")->click();
+  ASSERT_TRUE(waitForInfo("Log file saving stopped"));
+  EXPECT_EQ(severities.value("Log file saving stopped"), InfoBarSeverity::info);
+  EXPECT_FALSE(home()->liveLogSaving());
+  EXPECT_FALSE(liveData().fileLoggingEnabled());
+  EXPECT_TRUE(home()->command("Start Logging"));
+
+  // Saving again, then the unit goes while another stays listed: the farewell has no name to
+  // give, and saving and acquisition end.
+  home()->command("Start Logging")->click();
+  ASSERT_TRUE(waitUntil([&] { return home()->liveLogSaving(); }));
+  enumerator->unplug(unit->portName());
+  unit->hangUp();
+  ASSERT_TRUE(waitForInfo("Disconnected ", 8000));
+  EXPECT_EQ(severities.value("Disconnected "), InfoBarSeverity::warning);
+  EXPECT_FALSE(home()->liveLogSaving());
+  EXPECT_FALSE(liveData().fileLoggingEnabled());
+  EXPECT_FALSE(home()->liveDataTicker()->running());
+}
+
+TEST_F(ConnectionFlow, FailuresAreShownAsErrors) {
+  start();
+  plug(*unit);
+  enumerator->setFailOpen(true);
+  connectUnit();
+  const QString failed = QString("Failed to connect ") + kSerial + ", Please try disconnect & connect device";
+  ASSERT_TRUE(waitForInfo(failed));
+  EXPECT_EQ(severities.value(failed), InfoBarSeverity::error);
+  EXPECT_FALSE(openDialog("Donwload config?"));
+  EXPECT_FALSE(shown(QString("Connected to ") + kName));
+
+  // A configuration failure is shown too, also when its text speaks of a timeout.
+  infoBars.clear();
+  awaitSync(configuration().parseConfig(configurationBlob(1, 0), QString("Timeout unit"), kName, true));
+  ASSERT_TRUE(std::holds_alternative<ConfigurationError>(configuration().state()));
+  const QString message = std::get<ConfigurationError>(configuration().state()).message;
+  ASSERT_TRUE(message.contains("Timeout unit")) << message.toStdString();
+  ASSERT_TRUE(waitForInfo(message));
+  EXPECT_EQ(severities.value(message), InfoBarSeverity::error);
+  ASSERT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));
 }
 
 TEST_F(ConnectionFlow, RepublishedConnectionRunsNothingAgainAndBootloaderSkipsTheConfiguration) {
