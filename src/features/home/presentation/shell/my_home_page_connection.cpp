@@ -117,6 +117,11 @@ void MyHomePage::_handleSerialDeviceStateChange(const SerialDeviceState& state) 
     const bool announce = unitWasConnected_ || disconnected->lastDevice != nullptr;
     unitWasConnected_ = false;
     handleDisconnected(disconnected->lastDevice, connectGeneration_, announce);
+  } else if (std::holds_alternative<SerialDeviceEmpty>(state) && unitWasConnected_) {
+    // The connected unit's port went with no other unit left in the list: the connection has
+    // ended all the same, with no unit to name.
+    unitWasConnected_ = false;
+    handleDisconnected(nullptr, connectGeneration_, true);
   } else if (const auto* error = std::get_if<SerialDeviceError>(&state)) {
     unitWasConnected_ = false;
     handleConnectionError(error->message);

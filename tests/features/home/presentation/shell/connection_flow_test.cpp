@@ -610,6 +610,38 @@ TEST_F(ConnectionFlow, LogSavingFollowsTheEnabledChannelsAndEndsWithTheConnectio
   EXPECT_FALSE(home()->liveDataTicker()->running());
 }
 
+TEST_F(ConnectionFlow, UnpluggingTheOnlyUnitEndsTheConnectionAndItsReturnConnectsAgain) {
+  const QByteArray blob = configurationBlob(2, 1);
+  unit->setSegment(0, blob);
+  start();
+  loadConfiguration(blob);
+  plug(*unit);
+  connectUnit();
+  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning(); }));
+  home()->command("Start Logging")->click();
+  ASSERT_TRUE(waitUntil([&] { return home()->liveLogSaving(); }));
+  infoBars.clear();
+
+  // No unit is left in the list: the connection ends as any disconnect does.
+  enumerator->unplugAll();
+  unit->hangUp();
+  ASSERT_TRUE(waitForInfo("Disconnected ", 8000)) << toString(serialCubit().state()).toStdString();
+  EXPECT_FALSE(home()->liveDataTicker()->running());
+  EXPECT_FALSE(home()->liveLogSaving());
+  EXPECT_FALSE(liveData().fileLoggingEnabled());
+  EXPECT_TRUE(home()->command("Start Logging") == nullptr);
+
+  // The unit comes back and is connected again by itself: checked, greeted, acquiring.
+  unit = std::make_unique<SimulatedUnit>();
+  unit->setSegment(0, blob);
+  plug(*unit);
+  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName, 8000));
+  ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning(); }));
+  EXPECT_TRUE(home()->liveDataTicker()->running());
+  EXPECT_EQ(infoBars.count("Disconnected "), 1);
+}
+
 TEST_F(ConnectionFlow, FailuresAreShownAsErrors) {
   start();
   plug(*unit);
