@@ -25,17 +25,9 @@ using testing::describe;
 using testing::failureOf;
 using testing::hex;
 
-// A model holding three constant inputs, numbered by the writer 21, 22 and 23 and
-// already loaded with these ids.
-struct ModelWithInputs {
-  IODeviceModel model;
-  std::vector<ConstInput*> inputs;
-  ModelWithInputs() {
-    for (qint64 i = 0; i < 3; ++i) {
-      auto* input = model.addDevice(std::make_unique<ConstInput>());
-      input->id = input->newId = 21 + i;
-      inputs.push_back(input);
-    }
+// Three constant inputs 21 to 23; the second is the "oil temp" channel 14.
+struct ModelWithInputs : testing::ConstInputModel {
+  ModelWithInputs() : ConstInputModel(3) {
     inputs[1]->setItemName(QStringLiteral("oil temp"));
     inputs[1]->dataloggerId = 14;
   }

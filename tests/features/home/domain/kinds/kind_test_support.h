@@ -6,11 +6,29 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "features/home/domain/device_parameter.h"
 #include "features/home/domain/io_device.h"
+#include "features/home/domain/io_device_model.h"
+#include "features/home/domain/kinds/const_input.h"
 
 namespace oskro::testing {
+
+// A model holding `count` constant inputs, numbered by the writer from 21 and already loaded
+// with these ids.
+struct ConstInputModel {
+  IODeviceModel model;
+  std::vector<ConstInput*> inputs;
+  explicit ConstInputModel(int count) {
+    for (qint64 i = 0; i < count; ++i) {
+      auto* input = model.addDevice(std::make_unique<ConstInput>());
+      input->id = input->newId = 21 + i;
+      inputs.push_back(input);
+    }
+  }
+};
 
 inline QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
 

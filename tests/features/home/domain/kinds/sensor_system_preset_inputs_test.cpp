@@ -23,16 +23,8 @@ using testing::failureOf;
 using testing::hex;
 
 // Loaded inputs 21 to 24 (ids equal to the writer's numbers).
-struct ModelWithInputs {
-  IODeviceModel model;
-  std::vector<ConstInput*> inputs;
-  ModelWithInputs() {
-    for (qint64 i = 0; i < 4; ++i) {
-      auto* input = model.addDevice(std::make_unique<ConstInput>());
-      input->id = input->newId = 21 + i;
-      inputs.push_back(input);
-    }
-  }
+struct ModelWithInputs : testing::ConstInputModel {
+  ModelWithInputs() : ConstInputModel(4) {}
 };
 
 TEST(SensorSystemPresetInputs, TreesMatchTheirTables) {
