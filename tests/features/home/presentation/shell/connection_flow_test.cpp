@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -186,6 +188,15 @@ class ConnectionFlow : public ::testing::Test {
     return n;
   }
 
+  // Backup copies of configurations read from a unit, in any unit's folder.
+  int backupCopies() const {
+    int n = 0;
+    QDirIterator it(dir.path(), {"*.conf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+      if (QFileInfo(it.next()).dir().dirName() == "configBackup") ++n;
+    return n;
+  }
+
   // The main window with its open dialogs drawn over it, as the user sees it.
   void shot(const QString& name) {
     QWidget* window = app->window.get();
@@ -250,6 +261,7 @@ TEST_F(ConnectionFlow, ConnectWithNothingLoadedOffersTheDownloadThenStartsLiveDa
   EXPECT_EQ(config->transmissionConfigData->inputs_size(), 1);
   EXPECT_EQ(std::get<ConfigurationLoaded>(configuration().state()).configName, kName);
   EXPECT_EQ(commandsOf(cmd::Command::kReadConfiguration, 6), 2);
+  EXPECT_EQ(backupCopies(), 1) << "the download offer keeps a copy";
 
   // Live data runs with the configuration's enabled channels.
   ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning(); }));
@@ -290,6 +302,7 @@ TEST_F(ConnectionFlow, ConnectWithTheSameConfigurationLoadedChecksQuietly) {
   EXPECT_FALSE(openDialog("Configuration Mismatch"));
   EXPECT_FALSE(shown("Configuration loaded successfully"));
   EXPECT_FALSE(home()->comparisonPending());
+  EXPECT_EQ(backupCopies(), 0) << "a comparison's read keeps no copy";
   ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning(); }));
   EXPECT_TRUE(home()->liveDataTicker()->running());
   ASSERT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));
@@ -329,6 +342,7 @@ TEST_F(ConnectionFlow, DifferentConfigurationDownloadedWithItsTransmissionConfig
   EXPECT_TRUE(loadedConfig()->transmissionConfigData) << "taken with its transmission configuration";
   EXPECT_EQ(loadedConfig()->ioDeviceModel().devices().size(), 5u);
   EXPECT_EQ(std::get<ConfigurationLoaded>(configuration().state()).configName, kName);
+  EXPECT_EQ(backupCopies(), 0) << "a comparison's read keeps no copy";
 }
 
 TEST_F(ConnectionFlow, ComparisonTimeLimitAndALateAnswerThatIsStillAskedAbout) {
