@@ -23,7 +23,8 @@ ProgressDialog::ProgressDialog(const QString& message, QWidget* parent, const QS
   column->setSpacing(2);
   heading_->setObjectName("progressDialogHeading");
   heading_->setProperty("role", "dialogTitle");
-  heading_->setWordWrap(true);
+  // A heading is short: on one line, the dialog grows to hold it.
+  heading_->setWordWrap(false);
   heading_->setVisible(!heading.isEmpty());
   column->addWidget(heading_);
   text_->setObjectName("progressDialogText");
@@ -32,7 +33,8 @@ ProgressDialog::ProgressDialog(const QString& message, QWidget* parent, const QS
   row->addLayout(column, 1);
   body()->addLayout(row);
   setMaximumContentSize(kMaxWidth, QWIDGETSIZE_MAX);
-  setMinimumWidth(200);
+  // Wide enough for the usual progress texts on one line.
+  setMinimumWidth(320);
 }
 
 QString ProgressDialog::message() const { return text_->text(); }
