@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "core/di/service_registration.h"
 #include "core/platform/standard_folders.h"
 #include "core/storage/storage_error.h"
 #include "core/storage/storage_paths.h"
@@ -228,6 +229,20 @@ TEST_F(DatabaseHelperTest, ClosingAndReopening) {
   EXPECT_EQ(awaitSync(helper_.getComponentLabels()).size(), 2);
   DatabaseHelper::closeDatabase();
   DatabaseHelper::closeDatabase();  // closing twice is harmless
+}
+
+// Hiding the window closes the database and drops the device types; nothing is lost, the
+// next query opens the database again and reads the device types anew.
+TEST_F(DatabaseHelperTest, HiddenWindowClosesTheDatabaseUntilTheNextQuery) {
+  const auto first = awaitSync(DatabaseHelper::database());
+  const auto types = awaitSync(helper_.getDeviceList());
+  ASSERT_TRUE(DatabaseHelper::deviceListCache().has_value());
+  AppLifecycleObserver::onHiddenOrPaused();
+  EXPECT_FALSE(first->isOpen());
+  EXPECT_FALSE(DatabaseHelper::deviceListCache().has_value());
+  EXPECT_EQ(awaitSync(helper_.getDeviceList()), types);
+  EXPECT_TRUE(awaitSync(DatabaseHelper::database())->isOpen());
+  AppLifecycleObserver::onHiddenOrPaused();  // again, with nothing cached: harmless
 }
 
 TEST_F(DatabaseHelperTest, FailedOpeningHoldsNothingAndIsRetried) {
