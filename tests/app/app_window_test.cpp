@@ -62,3 +62,19 @@ TEST(AppWindow, Screenshot) {
   EXPECT_EQ(image.size(), QSize(900, 640));
   window.setCloseConfirmation([](QWidget*) { return true; });
 }
+
+TEST(AppWindow, TitleBarMaximizesAndRestoresAndItsButtonSaysWhich) {
+  AppWindow window;
+  window.resize(900, 640);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QToolButton* middle = window.titleBar()->maximizeButton();
+  const QString maximizeGlyph = middle->text();
+  QTest::mouseDClick(window.titleBar(), Qt::LeftButton, {}, QPoint(200, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }));
+  EXPECT_NE(middle->text(), maximizeGlyph);  // now it offers to restore
+  QTest::mouseClick(middle, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }));
+  EXPECT_EQ(middle->text(), maximizeGlyph);
+  window.setCloseConfirmation([](QWidget*) { return true; });
+}

@@ -42,6 +42,18 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent)
   connect(minimize, &QToolButton::clicked, window_, &QWidget::showMinimized);
   connect(maximize, &QToolButton::clicked, this, &TitleBar::toggleMaximized);
   connect(closeButton_, &QToolButton::clicked, window_, &QWidget::close);
+  window_->installEventFilter(this);
+  updateMaximizeButton();
+}
+
+bool TitleBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::WindowStateChange) updateMaximizeButton();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TitleBar::updateMaximizeButton() {
+  const bool maximized = window_->isMaximized();
+  maximizeButton_->setText(maximized ? QStringLiteral("\u2750") : QStringLiteral("\u25A1"));
 }
 
 void TitleBar::setBarHeight(int height) {

@@ -27,9 +27,12 @@ class TitleBar : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void toggleMaximized();
+  // The middle button offers to restore a maximized window, else to maximize it.
+  void updateMaximizeButton();
 
   QWidget* window_;
   QLabel* titleLabel_;
