@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -37,6 +38,24 @@ namespace {
 
 constexpr int kCommandAreaWidth = 220;
 constexpr int kStatusBarHeight = 25;
+
+// Lies over the page while the collapsed pane is opened over it; a press on it closes the pane.
+class PaneScrim : public QWidget {
+ public:
+  PaneScrim(std::function<void()> pressed, QWidget* parent) : QWidget(parent), pressed_(std::move(pressed)) {
+    setObjectName("paneScrim");
+    hide();
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    pressed_();
+  }
+
+ private:
+  std::function<void()> pressed_;
+};
 
 QCoro::Task<> disposeLoader(std::shared_ptr<LoaderRepository> repository) {
   try {
@@ -105,6 +124,7 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   rowLayout->addWidget(body_, 1);
   root->addWidget(row, 1);
 
+  scrim_ = new PaneScrim([this] { pane_->closeOverlay(); }, row);
   pane_ = new NavigationPane(context_, row);
   connect(pane_, &NavigationPane::overlayChanged, this, &MyHomePage::placePane);
   connect(pane_, &NavigationPane::layoutModeChanged, this, &MyHomePage::placePane);
@@ -312,6 +332,7 @@ void MyHomePage::placePane() {
     paneSpace_->setFixedWidth(0);
     if (topLayout->indexOf(pane_) < 0) topLayout->addWidget(pane_);
     topPaneHolder_->show();
+    scrim_->hide();
     return;
   }
   if (topLayout->indexOf(pane_) >= 0) {
@@ -322,7 +343,11 @@ void MyHomePage::placePane() {
   topPaneHolder_->hide();
   const bool expanded = pane_->layoutMode() == PaneLayout::expanded;
   paneSpace_->setFixedWidth(expanded ? pane_->width() : 48);
-  pane_->setGeometry(0, 0, pane_->width(), paneSpace_->parentWidget()->height());
+  QWidget* row = paneSpace_->parentWidget();
+  pane_->setGeometry(0, 0, pane_->width(), row->height());
+  scrim_->setGeometry(row->rect());
+  scrim_->setVisible(pane_->isOverlayOpen());
+  scrim_->raise();
   pane_->raise();
 }
 
@@ -344,7 +369,9 @@ void MyHomePage::applyTheme() {
       break;
   }
   pane_->setStickyIndicator(theme.indicator() == NavigationIndicators::sticky);
-  pane_->setAccentColor(ThemeColors::of(theme).accentBrush);
+  const ThemeColors colors = ThemeColors::of(theme);
+  pane_->setAccentColor(colors.accentBrush);
+  pane_->setBackgroundColors(colors.window, colors.surface, colors.divider);
   // With a window effect the pane lets the backdrop through.
   pane_->setAttribute(Qt::WA_StyledBackground, theme.windowEffect() == WindowEffect::disabled);
   placePane();

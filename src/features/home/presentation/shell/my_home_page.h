@@ -163,6 +163,7 @@ class MyHomePage : public QWidget {
   QHBoxLayout* commandsLayout_;
   NavigationPane* pane_;
   QWidget* paneSpace_;
+  QWidget* scrim_;  // under a pane opened over the page: a press on it closes the pane
   QWidget* topPaneHolder_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;

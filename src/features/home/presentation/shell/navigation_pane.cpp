@@ -171,8 +171,12 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
         return;
       }
       const NavEntry copy = *entry;
+      QPointer<NavigationPane> self(this);
       tap(copy);
+      if (!self) return;
       applyHighlight();
+      // A pane opened over the page steps aside once an entry has been chosen.
+      setOverlayOpen(false);
     });
     connect(tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
       if (const NavEntry* e = entryOf_.value(item)) expanded_.insert(e->title);
@@ -223,6 +227,23 @@ void NavigationPane::setAccentColor(const QColor& color) {
   header_->setPalette(p);
   header_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
   setStickyIndicator(mainTree_->property("stickyIndicator").toBool());
+}
+
+void NavigationPane::setBackgroundColors(const QColor& docked, const QColor& overlay, const QColor& edge) {
+  dockedBackground_ = docked;
+  overlayBackground_ = overlay;
+  overlayEdge_ = edge;
+  applyBackground();
+}
+
+// Opened over the page, the pane covers it: without a fill of its own the page would show
+// through the entries. Whether the fill is painted at all follows WA_StyledBackground (off
+// while a window effect lets the backdrop through).
+void NavigationPane::applyBackground() {
+  const QString css = overlayOpen_ ? QStringLiteral("#navigationPane { background: %1; border-right: 1px solid %2; }")
+                                         .arg(overlayBackground_.name(), overlayEdge_.name())
+                                   : QStringLiteral("#navigationPane { background: %1; }").arg(dockedBackground_.name());
+  if (styleSheet() != css) setStyleSheet(css);
 }
 
 void NavigationPane::rebuild() {
@@ -411,6 +432,7 @@ void NavigationPane::applyMode() {
   }
   applyItemTexts();
   setProperty("overlay", overlayOpen_);
+  applyBackground();
 }
 
 void NavigationPane::setOverlayOpen(bool open) {

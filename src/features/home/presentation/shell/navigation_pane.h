@@ -37,6 +37,8 @@ class NavigationPane : public QWidget {
   PaneLayout layoutMode() const { return mode_; }
   void setOfflineBackupLoaded(bool loaded);
   void setAccentColor(const QColor& color);
+  // The pane's own background, and the fill and edge it has while opened over the page.
+  void setBackgroundColors(const QColor& docked, const QColor& overlay, const QColor& edge);
   // The sticky indicator marks the highlighted entry with a bar; the end indicator shows none.
   void setStickyIndicator(bool sticky);
 
@@ -66,6 +68,8 @@ class NavigationPane : public QWidget {
   void chooseSuggestion(int index);
   // Opens the search of a collapsed pane: the pane opens and the search box takes the focus.
   void openSearch();
+  // Closes the pane opened over the page (a press beside it does so).
+  void closeOverlay() { setOverlayOpen(false); }
 
  signals:
   // The collapsed pane opened or closed over the page.
@@ -81,6 +85,7 @@ class NavigationPane : public QWidget {
   void fillTopBar();
   void applyHighlight();
   void applyMode();
+  void applyBackground();
   void setOverlayOpen(bool open);
   void runOwnAction(const NavEntry& entry);
   void goUnlessThere(const QString& route);
@@ -109,6 +114,9 @@ class NavigationPane : public QWidget {
   QWidget* topBar_;
   QHBoxLayout* topBarLayout_;
   QColor accent_{0x60, 0xcd, 0xff};
+  QColor dockedBackground_{0x20, 0x20, 0x20};
+  QColor overlayBackground_{0x27, 0x27, 0x27};
+  QColor overlayEdge_{0x3a, 0x3a, 0x3a};
   QPointer<QDialog> settingsDialog_;
 };
 

@@ -108,6 +108,13 @@ class AppShellTest : public ::testing::Test {
   Router& router() { return *app->router; }
   MyHomePage* home() { return app->shell->homePage(); }
   NavigationPane* pane() { return home()->pane(); }
+  // The page body sits beside the pane once the window has laid itself out again.
+  void settle() {
+    QWidget* body = home()->findChild<QWidget*>("pageBody");
+    ASSERT_TRUE(body);
+    const int pane = pane()->layoutMode() == PaneLayout::expanded ? pane()->width() : 48;
+    ASSERT_TRUE(waitUntil([&] { return body->mapTo(app->window.get(), QPoint()).x() >= pane; }));
+  }
   void clickEntry(const QString& title) {
     QTreeWidgetItem* item = pane()->itemFor(title);
     ASSERT_TRUE(item) << title.toStdString();
@@ -167,6 +174,7 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   EXPECT_TRUE(home()->commandArea()->findChildren<QToolButton*>().isEmpty());
   EXPECT_EQ(home()->statusBarSlot()->height(), 25);
   EXPECT_EQ(home()->titleBar()->commandArea()->width(), 220);
+  settle();
   EXPECT_FALSE(test::saveScreenshot(app->window.get(), "main_window_no_unit").isEmpty());
 
   test::SimulatedUnit unit;
@@ -191,7 +199,43 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   EXPECT_EQ(reads, 1);
   // The look the connection applied settles before the picture.
   QTest::qWait(50);
+  settle();
   EXPECT_FALSE(test::saveScreenshot(app->window.get(), "main_window_connected").isEmpty());
+}
+
+TEST_F(AppShellTest, CollapsedPaneOpensOverThePageAndCoversIt) {
+  storeLogin();
+  start();
+  app->window->resize(1280, 800);
+  pane()->setLayoutMode(PaneLayout::compact);
+  settle();
+  EXPECT_EQ(pane()->width(), 48);
+  QTest::mouseClick(pane()->findChild<QToolButton*>("paneToggle"), Qt::LeftButton);
+  ASSERT_TRUE(pane()->isOverlayOpen());
+  EXPECT_EQ(pane()->width(), 280);
+  EXPECT_TRUE(pane()->searchBox()->isVisible());
+  EXPECT_EQ(home()->findChild<QWidget*>("pageBody")->mapTo(app->window.get(), QPoint()).x(), 48);  // not pushed aside
+  QTest::qWait(20);
+  const QImage picture = app->window->grab().toImage();
+  test::saveScreenshot(app->window.get(), "main_window_pane_open");
+  // Beside the entries the pane shows its own fill, not the page under it.
+  const QPoint spot = pane()->mapTo(app->window.get(), QPoint(pane()->width() - 4, pane()->height() / 2));
+  const qreal ratio = picture.devicePixelRatio();
+  EXPECT_NE(picture.pixelColor(spot * ratio), picture.pixelColor((spot + QPoint(60, 0)) * ratio));
+  // A press on the page beside it closes it, and so does choosing a page.
+  QWidget* body = home()->findChild<QWidget*>("pageBody");
+  const QPoint beside = body->mapTo(app->window.get(), QPoint(body->width() - 50, body->height() / 2));
+  QWidget* target = app->window->childAt(beside);
+  ASSERT_TRUE(target);
+  QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(app->window.get(), beside));
+  EXPECT_FALSE(pane()->isOverlayOpen());
+  EXPECT_EQ(router().location().full(), "/");
+  QTest::mouseClick(pane()->findChild<QToolButton*>("paneToggle"), Qt::LeftButton);
+  ASSERT_TRUE(pane()->isOverlayOpen());
+  clickEntry("Can Dump");
+  EXPECT_EQ(router().location().full(), "/candump");
+  EXPECT_FALSE(pane()->isOverlayOpen());
+  EXPECT_EQ(pane()->width(), 48);
 }
 
 TEST_F(AppShellTest, PaneNavigatesOnlyWhenTheLocationChangesAndOpensTheSettingsDialog) {
