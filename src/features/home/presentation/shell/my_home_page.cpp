@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -78,7 +80,7 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   titleBar_ = new TitleBar(windowWidget, this);
   titleBar_->setBarHeight(50);
   titleBar_->setTitle(QStringLiteral("Zelvo Oskro"));
-  auto* scroller = new QScrollArea(titleBar_->commandArea());
+  auto* scroller = commandScroller_ = new QScrollArea(titleBar_->commandArea());
   scroller->setObjectName("commandScroller");
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setWidgetResizable(false);
@@ -86,7 +88,10 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroller->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   scroller->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                         "QScrollBar:horizontal { height: 4px; }"));
+                                         "QScrollBar:horizontal { height: 6px; margin: 0px; }"
+                                         "QScrollBar::handle:horizontal { margin: 1px 0px; }"));
+  // The wheel scrolls the commands sideways: the area has no other direction to go.
+  scroller->viewport()->installEventFilter(this);
   commands_ = new QWidget;
   commands_->setObjectName("titleCommands");
   commandsLayout_ = new QHBoxLayout(commands_);
@@ -375,6 +380,32 @@ void MyHomePage::applyTheme() {
   // With a window effect the pane lets the backdrop through.
   pane_->setAttribute(Qt::WA_StyledBackground, theme.windowEffect() == WindowEffect::disabled);
   placePane();
+}
+
+void MyHomePage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The command icons are drawn in the text colour of the palette they were made with.
+  if (event->type() == QEvent::PaletteChange && !commandsRebuildPending_) {
+    commandsRebuildPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      commandsRebuildPending_ = false;
+      rebuildCommands();
+    });
+  }
+}
+
+bool MyHomePage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == commandScroller_->viewport() && event->type() == QEvent::Wheel) {
+    const auto* wheel = static_cast<QWheelEvent*>(event);
+    const QPoint delta = wheel->angleDelta();
+    QScrollBar* bar = commandScroller_->horizontalScrollBar();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    if (step != 0 && bar->maximum() > 0) {
+      bar->setValue(bar->value() - step / 4);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void MyHomePage::resizeEvent(QResizeEvent* event) {

@@ -24,6 +24,7 @@
 #include "features/home/presentation/shell/shell_context.h"
 
 class QHBoxLayout;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -105,6 +106,8 @@ class MyHomePage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildCommands();
@@ -160,6 +163,8 @@ class MyHomePage : public QWidget {
   ShellContext& context_;
   TitleBar* titleBar_;
   QWidget* commands_;
+  QScrollArea* commandScroller_;
+  bool commandsRebuildPending_ = false;
   QHBoxLayout* commandsLayout_;
   NavigationPane* pane_;
   QWidget* paneSpace_;

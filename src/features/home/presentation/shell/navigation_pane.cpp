@@ -129,8 +129,8 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
   search_->setObjectName("paneSearch");
   search_->setPlaceholderText(QStringLiteral("Search"));
   search_->setClearButtonEnabled(true);
-  auto* searchIcon = search_->addAction(navIcon("search", palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
-  searchIcon->setEnabled(false);  // decoration: it does not react to clicks
+  searchIcon_ = search_->addAction(navIcon("search", palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
+  searchIcon_->setEnabled(false);  // decoration: it does not react to clicks
   searchRow->addWidget(search_, 1);
   layout->addLayout(searchRow);
 
@@ -196,6 +196,19 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
       connect(status, &ConfigurationStatus::changed, this, &NavigationPane::rebuild);
   rebuild();
   applyMode();
+}
+
+void NavigationPane::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The entry icons are drawn in the text colour of the palette they were made with.
+  if (event->type() == QEvent::PaletteChange && !repaintPending_) {
+    repaintPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      repaintPending_ = false;
+      rebuild();
+      applyMode();
+    });
+  }
 }
 
 void NavigationPane::setLayoutMode(PaneLayout mode) {
@@ -420,6 +433,7 @@ void NavigationPane::applyMode() {
   search_->setVisible(!top && !collapsed);
   searchButton_->setVisible(!top && collapsed);
   searchButton_->setIcon(navIcon("search", palette().color(QPalette::Text)));
+  searchIcon_->setIcon(navIcon("search", palette().color(QPalette::Text)));
   for (QTreeWidget* tree : {mainTree_, footerTree_}) {
     tree->setRootIsDecorated(!collapsed);
     tree->setIndentation(collapsed ? 0 : kIndentation);

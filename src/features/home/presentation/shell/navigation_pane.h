@@ -9,6 +9,7 @@
 #include "features/home/domain/shell/navigation_entries.h"
 #include "features/home/presentation/shell/shell_context.h"
 
+class QAction;
 class QCompleter;
 class QDialog;
 class QHBoxLayout;
@@ -77,6 +78,9 @@ class NavigationPane : public QWidget {
   // The pane changed its layout mode.
   void layoutModeChanged();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   bool isCollapsed() const;
   void applyItemTexts();
@@ -96,6 +100,7 @@ class NavigationPane : public QWidget {
   PaneLayout mode_ = PaneLayout::expanded;
   bool offlineBackupLoaded_ = false;
   bool overlayOpen_ = false;
+  bool repaintPending_ = false;
   std::vector<NavEntry> main_;
   std::vector<NavEntry> footer_;
   std::vector<const NavEntry*> suggestions_;
@@ -107,6 +112,7 @@ class NavigationPane : public QWidget {
   QLabel* header_;
   QToolButton* searchButton_;
   QLineEdit* search_;
+  QAction* searchIcon_;
   QCompleter* completer_;
   QStringListModel* suggestionModel_;
   QTreeWidget* mainTree_;

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,8 +115,8 @@ class AppShellTest : public ::testing::Test {
   void settle() {
     QWidget* body = home()->findChild<QWidget*>("pageBody");
     ASSERT_TRUE(body);
-    const int pane = pane()->layoutMode() == PaneLayout::expanded ? pane()->width() : 48;
-    ASSERT_TRUE(waitUntil([&] { return body->mapTo(app->window.get(), QPoint()).x() >= pane; }));
+    const int edge = pane()->layoutMode() == PaneLayout::expanded ? pane()->width() : 48;
+    ASSERT_TRUE(waitUntil([&] { return body->mapTo(app->window.get(), QPoint()).x() >= edge; }));
   }
   void clickEntry(const QString& title) {
     QTreeWidgetItem* item = pane()->itemFor(title);
@@ -201,6 +204,37 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   QTest::qWait(50);
   settle();
   EXPECT_FALSE(test::saveScreenshot(app->window.get(), "main_window_connected").isEmpty());
+
+  // Commands that overflow the area are reached by scrolling it, also with the wheel.
+  auto* scroller = home()->findChild<QScrollArea*>("commandScroller");
+  ASSERT_TRUE(scroller);
+  QScrollBar* bar = scroller->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  EXPECT_TRUE(bar->isVisible());
+  const QPointF inside(10, 10);
+  QWheelEvent wheel(inside, scroller->viewport()->mapToGlobal(inside), {}, QPoint(0, -120), Qt::NoButton, {},
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(scroller->viewport(), &wheel);
+  EXPECT_GT(bar->value(), 0);
+
+  // Icons follow the theme: drawn in the text colour of the current look.
+  auto ink = [](const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(20, 20)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
+    return best;
+  };
+  auto near = [](const QColor& a, const QColor& b) { return std::abs(a.lightness() - b.lightness()) < 40; };
+  for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+    appTheme().setMode(mode);
+    ASSERT_TRUE(waitUntil([&] {
+      const QColor text = home()->palette().color(QPalette::Text);
+      return home()->command("Write") && near(ink(home()->command("Write")->icon()), text) &&
+             near(ink(pane()->itemFor("Home")->icon(0)), text);
+    })) << themeModeName(mode).toStdString();
+  }
 }
 
 TEST_F(AppShellTest, CollapsedPaneOpensOverThePageAndCoversIt) {
