@@ -142,6 +142,9 @@ class MyHomePage : public QWidget {
   void _handleDeviceConfigurationStateChange(const DeviceConfigurationState& state);
   void _handleConfigurationStateChange(const ConfigurationState& state);
   QCoro::Task<> handleDeviceConfigurationLoaded(QByteArray data, PendingWork::Token followUp);
+  // Hands a configuration read from the connected unit, with its transmission segment, to
+  // the configuration holder.
+  QCoro::Task<> takeUnitConfiguration(QByteArray data, std::optional<QByteArray> transmission);
   // Opens the progress dialog with the message, or changes the open one's text; gives the
   // dialog only when this call opened it.
   ProgressDialog* loadingDialog(const QString& message = QStringLiteral("Please wait..."));

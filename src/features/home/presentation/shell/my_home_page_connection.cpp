@@ -15,7 +15,6 @@
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/configuration/presentation/configuration_dialogs.h"
-#include "features/expert_mode/domain/offline_segment_cache.h"
 #include "features/home/domain/config/config_deserializer.h"
 #include "features/home/domain/config/config_serializer.h"
 #include "features/home/domain/config/log_channel_builder.h"
@@ -343,20 +342,8 @@ QCoro::Task<> MyHomePage::_handleComparedDeviceConfiguration(QByteArray deviceBy
   // Taken like an ordinary read: with the unit's transmission configuration.
   const std::optional<QByteArray> transmission = co_await ConnectionSupport::readTransmissionConfigSegmentIfAvailable();
   if (!self) co_return;
-  ConfigurationCubit* configuration = configurationCubit();
-  if (!configuration) co_return;
-  const SerialDevicePtr device = connectedDevice();
-  std::optional<QString> serial;
-  QString name = QStringLiteral("Device Connected");
-  if (device) {
-    serial = device->serialNumber;
-    name = device->name;
-  }
-  QByteArray transmissionBytes;
-  if (transmission) transmissionBytes = *transmission;
-  configuration->parseConfig(deviceBytes, serial, name, true, transmissionBytes);
-  OfflineSegmentCache::clear();
-  setOfflineBackupLoaded(false);
+  auto taking = takeUnitConfiguration(deviceBytes, transmission);
+  co_await std::move(taking);
 }
 
 QCoro::Task<bool> MyHomePage::_showDeviceConfigDifferentDialog() {

@@ -98,19 +98,9 @@ void MyHomePage::_handleDeviceConfigurationStateChange(const DeviceConfiguration
       state);
 }
 
-QCoro::Task<> MyHomePage::handleDeviceConfigurationLoaded(QByteArray data, PendingWork::Token followUp) {
+QCoro::Task<> MyHomePage::takeUnitConfiguration(QByteArray data, std::optional<QByteArray> transmission) {
   QPointer<MyHomePage> self(this);
-  if (comparisonPending_ || (comparisonReadInFlight_ && lateLocalConfig_)) {
-    co_await _handleComparedDeviceConfiguration(data);
-    if (self) emit deviceConfigurationHandled();
-    co_return;
-  }
-  const std::optional<QByteArray> transmission = co_await ConnectionSupport::readTransmissionConfigSegmentIfAvailable();
-  if (!self) co_return;
-  ProgressDialog* opened = loadingDialog(QStringLiteral("Loading configuration..."));
-  QPointer<ProgressDialog> dialog = opened ? opened : loadingDialog_.data();
-  ConfigurationCubit* configuration = configurationCubit();
-  if (configuration) {
+  if (ConfigurationCubit* configuration = configurationCubit()) {
     // Plain locals: no temporaries of conditional expressions inside a co_await.
     const SerialDevicePtr device = connectedDevice();
     std::optional<QString> serial;
@@ -127,6 +117,22 @@ QCoro::Task<> MyHomePage::handleDeviceConfigurationLoaded(QByteArray data, Pendi
   if (!self) co_return;
   OfflineSegmentCache::clear();
   setOfflineBackupLoaded(false);
+}
+
+QCoro::Task<> MyHomePage::handleDeviceConfigurationLoaded(QByteArray data, PendingWork::Token followUp) {
+  QPointer<MyHomePage> self(this);
+  if (comparisonPending_ || (comparisonReadInFlight_ && lateLocalConfig_)) {
+    co_await _handleComparedDeviceConfiguration(data);
+    if (self) emit deviceConfigurationHandled();
+    co_return;
+  }
+  const std::optional<QByteArray> transmission = co_await ConnectionSupport::readTransmissionConfigSegmentIfAvailable();
+  if (!self) co_return;
+  ProgressDialog* opened = loadingDialog(QStringLiteral("Loading configuration..."));
+  QPointer<ProgressDialog> dialog = opened ? opened : loadingDialog_.data();
+  auto taking = takeUnitConfiguration(data, transmission);
+  co_await std::move(taking);
+  if (!self) co_return;
   // The progress dialog of this load, when it is still the one open.
   if (dialog && dialog == loadingDialog_) dialog->done(QDialog::Accepted);
   emit deviceConfigurationHandled();
