@@ -162,6 +162,17 @@ class ConnectionFlow : public ::testing::Test {
     ASSERT_TRUE(ConfigurationStateX::isReady(configuration().state())) << toString(configuration().state()).toStdString();
   }
 
+  // Starts the window with this configuration loaded (as read from the unit earlier), then
+  // connects the unit holding the same one and waits for the greeting.
+  void connectWithLoaded(const QByteArray& blob) {
+    unit->setSegment(0, blob);
+    start();
+    loadConfiguration(blob);
+    plug(*unit);
+    connectUnit();
+    ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  }
+
   MyHomePage* home() { return app->shell ? app->shell->homePage() : nullptr; }
   SerialDeviceCubit& serialCubit() { return app->holders->serialDeviceCubit(); }
   ConfigurationCubit& configuration() { return *dynamic_cast<ConfigurationCubit*>(app->holders->configurationStatus()); }
@@ -379,12 +390,7 @@ TEST_F(ConnectionFlow, ComparisonTimeLimitAndALateAnswerThatIsStillAskedAbout) {
 
 TEST_F(ConnectionFlow, WriteWithRefusalsThenSuccessThenFailureAndRetry) {
   const QByteArray blob = configurationBlob(2, 1);
-  unit->setSegment(0, blob);
-  start();
-  loadConfiguration(blob);
-  plug(*unit);
-  connectUnit();
-  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_NO_FATAL_FAILURE(connectWithLoaded(blob));
   progress.clear();
   infoBars.clear();
 
@@ -428,13 +434,8 @@ TEST_F(ConnectionFlow, WriteWithRefusalsThenSuccessThenFailureAndRetry) {
 
 TEST_F(ConnectionFlow, WriteAndRebootTakesTheWrittenConfigurationBackBeforeTheReset) {
   const QByteArray blob = configurationBlob(2, 1);
-  unit->setSegment(0, blob);
   unit->setRebootOnReset(SimulatedUnit::kRebootDowntime);
-  start();
-  loadConfiguration(blob);
-  plug(*unit);
-  connectUnit();
-  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_NO_FATAL_FAILURE(connectWithLoaded(blob));
   infoBars.clear();
   const int transmissionReadsBefore = commandsOf(cmd::Command::kReadConfiguration, 6);
 
@@ -470,12 +471,7 @@ TEST_F(ConnectionFlow, WriteAndRebootTakesTheWrittenConfigurationBackBeforeTheRe
 
 TEST_F(ConnectionFlow, EraseAndRestartFeedback) {
   const QByteArray blob = configurationBlob(1, 1);
-  unit->setSegment(0, blob);
-  start();
-  loadConfiguration(blob);
-  plug(*unit);
-  connectUnit();
-  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_NO_FATAL_FAILURE(connectWithLoaded(blob));
   progress.clear();
 
   confirmEraseDialog(configuration().state(), QPointer<QWidget>(home()), QPointer<DeviceConfigurationCubit>(&transfer()));
@@ -626,12 +622,7 @@ TEST_F(ConnectionFlow, LogSavingFollowsTheEnabledChannelsAndEndsWithTheConnectio
 
 TEST_F(ConnectionFlow, UnpluggingTheOnlyUnitEndsTheConnectionAndItsReturnConnectsAgain) {
   const QByteArray blob = configurationBlob(2, 1);
-  unit->setSegment(0, blob);
-  start();
-  loadConfiguration(blob);
-  plug(*unit);
-  connectUnit();
-  ASSERT_TRUE(waitForInfo(QString("Connected to ") + kName));
+  ASSERT_NO_FATAL_FAILURE(connectWithLoaded(blob));
   ASSERT_TRUE(waitUntil([&] { return unit->loggerRunning(); }));
   home()->command("Start Logging")->click();
   ASSERT_TRUE(waitUntil([&] { return home()->liveLogSaving(); }));
