@@ -42,11 +42,18 @@ void renameOver(const QString& from, const QString& to) {
 
 }  // namespace
 
-void writeFileAtomically(const QString& target, const QByteArray& bytes, const QString& tempPath) {
+void writeFileAtomically(const QString& target, const QByteArray& bytes, const QString& tempPath,
+                         QFileDevice::Permissions permissions) {
   const QString temp = tempPath.isEmpty() ? target + QStringLiteral(".tmp") : tempPath;
   QFile file(temp);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     throw StorageError(QStringLiteral("Cannot write %1: %2").arg(temp, file.errorString()));
+  }
+  if (permissions && !file.setPermissions(permissions)) {
+    const QString error = file.errorString();
+    file.close();
+    QFile::remove(temp);
+    throw StorageError(QStringLiteral("Cannot restrict %1: %2").arg(temp, error));
   }
   if (file.write(bytes) != bytes.size() || !file.flush() || !syncToDisk(file)) {
     const QString error = file.errorString();

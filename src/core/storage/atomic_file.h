@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 namespace oskro {
@@ -9,7 +10,9 @@ namespace oskro {
 // either the old one or the new one: the bytes go in full to `tempPath` (in the same
 // folder), are flushed to disk, and the temporary file is renamed over the target.
 // An empty `tempPath` means `target` + ".tmp". Throws StorageError on failure; the
-// target is then untouched.
-void writeFileAtomically(const QString& target, const QByteArray& bytes, const QString& tempPath = {});
+// target is then untouched. With `permissions`, the temporary file gets them before any byte
+// is written, so the new file is never readable by more than they allow.
+void writeFileAtomically(const QString& target, const QByteArray& bytes, const QString& tempPath = {},
+                         QFileDevice::Permissions permissions = {});
 
 }  // namespace oskro

@@ -127,8 +127,8 @@ void InstallationSettings::save(const QString& path) const {
   const QFileInfo info(path);
   if (!QDir().mkpath(info.absolutePath()))
     throw StorageError(QStringLiteral("Cannot create folder ") + info.absolutePath());
-  writeFileAtomically(path, toJson());
-  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  // Owner-only from the first byte: the temporary file is restricted before it is written.
+  writeFileAtomically(path, toJson(), {}, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 }  // namespace oskro

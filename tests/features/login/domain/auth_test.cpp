@@ -132,6 +132,31 @@ TEST_F(AuthTest, LoginTrimsTheUserNameButNotThePasswordAndIsStored) {
   EXPECT_EQ(again->username(), QString("engineer"));
 }
 
+// The settings hold the password's hash: a save leaves them readable by their owner only,
+// also when it replaces a file anyone could read.
+TEST(InstallationSettingsFile, SavedForItsOwnerOnly) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("settings/installation.json");
+  QDir().mkpath(dir.filePath("settings"));
+  QFile wide(path);
+  ASSERT_TRUE(wide.open(QIODevice::WriteOnly));
+  wide.write("{}");
+  wide.close();
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                              QFileDevice::ReadOther));
+  InstallationSettings settings;
+  settings.username = "engineer";
+  settings.password = PasswordHash::create("x", PasswordHash::kMinIterations);
+  settings.save(path);
+  EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  EXPECT_FALSE(QFile::exists(path + ".tmp"));
+  QFile saved(path);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(InstallationSettings::parse(saved.readAll()), settings);
+}
+
 TEST_F(AuthTest, NoInstallationSettingsAcceptsNoLogin) {
   auto auth = awaitSync(AuthController::create());
   for (const auto& [user, password] : std::vector<std::pair<QString, QString>>{{"", ""}, {"admin", "admin"}}) {
