@@ -2,7 +2,7 @@
 // password is kept only as a salted digest), the firmware server's host and the update host.
 //
 //   zelvo-oskro-setup                 asks for every value (current ones are offered)
-//   zelvo-oskro-setup --if-missing    does nothing when the settings exist already
+//   zelvo-oskro-setup --if-missing    does nothing when valid settings exist already
 //   zelvo-oskro-setup --username NAME --password-stdin [--firmware-server-host H] [--update-host URL]
 //   zelvo-oskro-setup --show-path     prints where the settings file lives
 
@@ -95,10 +95,12 @@ int main(int argc, char** argv) {
   }
   const QString path = InstallationSettings::filePath();
   const bool exists = QFile::exists(path);
-  if (ifMissing && exists) return 0;
-
   QString error;
-  InstallationSettings settings = InstallationSettings::load(&error).value_or(InstallationSettings{});
+  const std::optional<InstallationSettings> current = InstallationSettings::load(&error);
+  // A file that cannot be read accepts no login: it is asked for again, not kept.
+  if (ifMissing && current) return 0;
+
+  InstallationSettings settings = current.value_or(InstallationSettings{});
   if (exists && settings.username.isEmpty())
     std::cerr << "The settings in " << path.toStdString() << " are not valid (" << error.toStdString()
               << "); they will be replaced.\n";
