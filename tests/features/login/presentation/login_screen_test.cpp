@@ -21,6 +21,7 @@
 #include "features/login/data/auth_store.h"
 #include "features/settings/domain/app_theme.h"
 #include "features/login/domain/auth_controller.h"
+#include "support/app_test_support.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
 
@@ -29,21 +30,14 @@ namespace {
 
 class LoginScreenTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The application's look, as the screenshots should show it.
-    static AppStyle style(appTheme());
-    style.install();
-  }
+  static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     KvStore::reset();
     AuthStore::resetForTests();
     KvStore::setRoot(getPersistentStoragePath("hive_boot"));
-    InstallationSettings settings;
-    settings.username = "engineer";
-    settings.password = PasswordHash::create("s3cret", PasswordHash::kMinIterations);
-    AuthStore::setCredentialsSource([settings] { return settings; });
+    test::acceptTestLogin();
   }
   void TearDown() override {
     screen = nullptr;

@@ -39,6 +39,7 @@
 #include "features/settings/domain/app_theme.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
+#include "support/app_test_support.h"
 #include "support/await_sync.h"
 #include "support/screenshot.h"
 #include "support/simulated_port_enumerator.h"
@@ -63,41 +64,21 @@ class CountingLoader : public LoaderRepository {
 
 class AppShellTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The application's look, as the screenshots should show it.
-    static AppStyle style(appTheme());
-    style.install();
-  }
+  static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    reset();
-    InstallationSettings settings;
-    settings.username = "engineer";
-    settings.password = PasswordHash::create("s3cret", PasswordHash::kMinIterations);
-    AuthStore::setCredentialsSource([settings] { return settings; });
+    test::resetApplicationState();
+    test::acceptTestLogin();
     enumerator = std::make_shared<test::SimulatedPortEnumerator>();
   }
   void TearDown() override {
     app.reset();
     test::runTask(configureSerialPort(nullptr));
-    reset();
+    test::resetApplicationState();
     platform::setStandardFolders(nullptr);
   }
-  static void reset() {
-    locator().reset();
-    AuthStore::resetForTests();
-    StorageBootstrap::resetForTests();
-    AppConfigStore::resetForTests();
-    PerspectiveStore::resetForTests();
-    KvStore::reset();
-  }
-  void storeLogin() {
-    QDir().mkpath(dir.filePath("support/Zelvo Oskro/hive_boot"));
-    QFile file(dir.filePath("support/Zelvo Oskro/hive_boot/auth_state_v1.json"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"is_logged_in": true, "username": "engineer"})");
-  }
+  void storeLogin() { ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path()))); }
   void start() {
     StartOptions options;
     auto enumerator = this->enumerator;

@@ -46,6 +46,7 @@
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/login/data/auth_store.h"
 #include "features/settings/domain/app_theme.h"
+#include "support/app_test_support.h"
 #include "support/await_sync.h"
 #include "support/screenshot.h"
 #include "support/simulated_port_enumerator.h"
@@ -92,19 +93,12 @@ ContentDialog* openDialog(const QString& title) {
 
 class ConnectionFlow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static AppStyle style(appTheme());
-    style.install();
-  }
+  static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    reset();
-    QDir().mkpath(dir.filePath("support/Zelvo Oskro/hive_boot"));
-    QFile login(dir.filePath("support/Zelvo Oskro/hive_boot/auth_state_v1.json"));
-    ASSERT_TRUE(login.open(QIODevice::WriteOnly));
-    login.write(R"({"is_logged_in": true, "username": "engineer"})");
-    login.close();
+    test::resetApplicationState();
+    ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
     enumerator = std::make_shared<test::SimulatedPortEnumerator>();
     unit = std::make_unique<SimulatedUnit>();
     unit->setSegment(0, configurationBlob(2, 1));
@@ -113,16 +107,8 @@ class ConnectionFlow : public ::testing::Test {
   void TearDown() override {
     app.reset();
     test::runTask(configureSerialPort(nullptr));
-    reset();
+    test::resetApplicationState();
     platform::setStandardFolders(nullptr);
-  }
-  static void reset() {
-    locator().reset();
-    AuthStore::resetForTests();
-    StorageBootstrap::resetForTests();
-    AppConfigStore::resetForTests();
-    PerspectiveStore::resetForTests();
-    KvStore::reset();
   }
 
   void start() {
