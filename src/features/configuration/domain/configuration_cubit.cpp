@@ -186,11 +186,15 @@ QCoro::Task<> ConfigurationCubit::parseConfig(QByteArray bytes, std::optional<QS
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
+  if (self) self->publishLoadOutcome(failure, std::move(configuration), std::move(configName));
+}
+
+void ConfigurationCubit::publishLoadOutcome(const std::exception_ptr& failure,
+                                            std::shared_ptr<ConfigDeserialize> configuration, QString name) {
   if (failure)
-    self->emitError(failureText(failure));
+    emitError(failureText(failure));
   else
-    self->emitState(ConfigurationLoaded{std::move(configuration), std::move(configName)});
+    emitState(ConfigurationLoaded{std::move(configuration), std::move(name)});
 }
 
 QCoro::Task<> ConfigurationCubit::createNewConfiguration(ConfigDeviceType type) {
@@ -212,11 +216,7 @@ QCoro::Task<> ConfigurationCubit::createNewConfiguration(ConfigDeviceType type) 
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
-  if (failure)
-    self->emitError(failureText(failure));
-  else
-    self->emitState(ConfigurationLoaded{std::move(configuration), kNewConfigName});
+  if (self) self->publishLoadOutcome(failure, std::move(configuration), kNewConfigName);
 }
 
 void ConfigurationCubit::updateConfig(std::shared_ptr<ConfigDeserialize> configuration) {
@@ -248,11 +248,7 @@ QCoro::Task<> ConfigurationCubit::createController(QString label) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!self) co_return;
-  if (failure)
-    self->emitError(failureText(failure));
-  else
-    self->emitState(ConfigurationLoaded{configuration, kNewConfigName});
+  if (self) self->publishLoadOutcome(failure, configuration, kNewConfigName);
 }
 
 void ConfigurationCubit::removeController(const QString& name) {

@@ -99,6 +99,9 @@ class ConfigurationCubit : public ConfigurationStatus {
  private:
   void emitState(ConfigurationState state);
   void emitError(const QString& message) { emitState(ConfigurationError{message}); }
+  // The end of a step that loads a configuration: its failure, or the configuration loaded.
+  void publishLoadOutcome(const std::exception_ptr& failure, std::shared_ptr<ConfigDeserialize> configuration,
+                          QString name);
   std::shared_ptr<ConfigFileDialogs> dialogs() const;
   void publishSaveFailure(const QString& message);
 
