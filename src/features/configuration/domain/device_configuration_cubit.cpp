@@ -237,29 +237,30 @@ QCoro::Task<bool> DeviceConfigurationCubit::resetDevice() {
 QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::startAdaptation(AdaptationType type) {
   auto lease = acquireOrRefuse(QStringLiteral("the adaptation start"), NotificationType::error);
   if (!lease) co_return AdaptationStatus::invalid;
-  QPointer<DeviceConfigurationCubit> self(this);
-  std::optional<QString> failure;
-  AdaptationStatus status = AdaptationStatus::invalid;
-  try {
-    const auto repo = repository();
-    status = co_await repo->startAdaptation(type);
-  } catch (const std::exception& e) {
-    failure = failureText(e);
-  }
-  if (failure) {
-    if (self) emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
-    co_return AdaptationStatus::invalid;
-  }
-  co_return status;
+  // Named locals: no temporaries inside a co_await expression.
+  std::function<QCoro::Task<AdaptationStatus>(DeviceRepository&)> request = [type](DeviceRepository& repo) {
+    return repo.startAdaptation(type);
+  };
+  auto asking = askAdaptation(std::move(request));
+  co_return co_await std::move(asking);
 }
 
 QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::getAdaptationStatus() {
+  std::function<QCoro::Task<AdaptationStatus>(DeviceRepository&)> request = [](DeviceRepository& repo) {
+    return repo.adaptationStatus();
+  };
+  auto asking = askAdaptation(std::move(request));
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::askAdaptation(
+    std::function<QCoro::Task<AdaptationStatus>(DeviceRepository&)> request) {
   QPointer<DeviceConfigurationCubit> self(this);
   std::optional<QString> failure;
   AdaptationStatus status = AdaptationStatus::invalid;
   try {
     const auto repo = repository();
-    status = co_await repo->adaptationStatus();
+    status = co_await request(*repo);
   } catch (const std::exception& e) {
     failure = failureText(e);
   }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -84,6 +85,9 @@ class DeviceConfigurationCubit : public QObject {
                                DeviceConfigurationState noted, UnitOperationGate::Lease lease);
   // The lease for a unit-changing operation, or none after publishing the refusal.
   std::optional<UnitOperationGate::Lease> acquireOrRefuse(const QString& operation, NotificationType type);
+  // Asks the unit for an adaptation status; a failure is published and gives `invalid`.
+  QCoro::Task<AdaptationStatus> askAdaptation(
+      std::function<QCoro::Task<AdaptationStatus>(DeviceRepository&)> request);
 
   DeviceConfigurationState state_ = DeviceConfigurationInitial{};
   PendingWork loadedFollowUps_;
