@@ -10,4 +10,8 @@ namespace oskro::test {
 // Fails the calling test (gtest) on any error; gives `path`.
 QString buildFixtureDatabase(const QString& path, const QString& patch = {});
 
+// The same with the shipped seed (assets/db/seed.sql). Records a test failure and gives
+// false on any error.
+bool buildShippedDatabase(const QString& path, const QString& patch = {});
+
 }  // namespace oskro::test

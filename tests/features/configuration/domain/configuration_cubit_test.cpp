@@ -1,7 +1,6 @@
 #include "features/configuration/domain/configuration_cubit.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +11,6 @@
 #include "core/base/timing.h"
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
-#include "core/storage/sql_database_builder.h"
 #include "core/storage/storage_paths.h"
 #include "core/utils/crc32.h"
 #include "features/controllers/domain/controller_factory.h"
@@ -21,6 +19,7 @@
 #include "features/home/domain/config/config_serializer.h"
 #include "features/home/domain/io_device_model.h"
 #include "features/home/domain/kinds/digital_input.h"
+#include "support/reference_db.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
 
@@ -98,18 +97,7 @@ class ConfigurationCubitTest : public ::testing::Test {
     QDir().mkpath(root_.filePath("shipped"));
     const QString path = root_.filePath("shipped/data.db");
     QFile::remove(path);
-    ASSERT_EQ(buildSqlDatabase({OSKRO_SOURCE_ASSETS_DIR "/db/schema.sql", OSKRO_SOURCE_ASSETS_DIR "/db/seed.sql"},
-                               path.toStdString()),
-              "");
-    if (!patch.isEmpty()) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-      char* message = nullptr;
-      const int rc = sqlite3_exec(db, patch.toUtf8().constData(), nullptr, nullptr, &message);
-      EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-      sqlite3_free(message);
-      sqlite3_close(db);
-    }
+    ASSERT_TRUE(test::buildShippedDatabase(path, patch));
     DatabaseHelper::setShippedDatabasePath(path);
   }
   QList<ConfigDeviceType> deviceTypes() {

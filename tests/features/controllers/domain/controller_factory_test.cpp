@@ -1,7 +1,6 @@
 #include "features/controllers/domain/controller_factory.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +9,13 @@
 
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
-#include "core/storage/sql_database_builder.h"
 #include "features/controllers/domain/controller_error.h"
 #include "features/home/domain/canbus_preset_auto_connect.h"
 #include "features/home/domain/io_device_model.h"
 #include "features/home/domain/kinds/digital_input.h"
 #include "features/home/domain/kinds/digital_output.h"
 #include "features/home/domain/kinds/splitter_output.h"
+#include "support/reference_db.h"
 #include "support/task_result.h"
 
 namespace oskro {
@@ -43,18 +42,7 @@ class ControllerFactoryTest : public ::testing::Test {
     QDir().mkpath(root_.filePath("shipped"));
     const QString path = root_.filePath("shipped/data.db");
     QFile::remove(path);
-    ASSERT_EQ(buildSqlDatabase({OSKRO_SOURCE_ASSETS_DIR "/db/schema.sql", OSKRO_SOURCE_ASSETS_DIR "/db/seed.sql"},
-                               path.toStdString()),
-              "");
-    if (!patch.isEmpty()) {
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-      char* message = nullptr;
-      const int rc = sqlite3_exec(db, patch.toUtf8().constData(), nullptr, nullptr, &message);
-      EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
-      sqlite3_free(message);
-      sqlite3_close(db);
-    }
+    ASSERT_TRUE(test::buildShippedDatabase(path, patch));
     DatabaseHelper::setShippedDatabasePath(path);
   }
   QList<SqlRow> catalogue() {
