@@ -169,14 +169,10 @@ QCoro::Task<bool> DeviceConfigurationCubit::writeImage(std::shared_ptr<ConfigDes
     emitState(DeviceConfigurationWriteFailed{std::move(config), *failure, erased, data});
     co_return false;
   }
-  emitState(DeviceConfigurationShowNotification{NotificationType::success,
-                                                QStringLiteral("Device configuration has been written!")});
-  co_await timing::sleep(kNotificationHold);
-  if (!self) co_return true;
-  if (std::holds_alternative<DeviceConfigurationLoaded>(noted))
-    emitState(DeviceConfigurationLoaded{data});
-  else
-    emitState(DeviceConfigurationInitial{});
+  DeviceConfigurationState after = DeviceConfigurationInitial{};
+  if (std::holds_alternative<DeviceConfigurationLoaded>(noted)) after = DeviceConfigurationLoaded{data};
+  auto ending = showSuccessThen(QStringLiteral("Device configuration has been written!"), std::move(after));
+  co_await std::move(ending);
   co_return true;
 }
 
@@ -199,15 +195,18 @@ QCoro::Task<bool> DeviceConfigurationCubit::eraseConfiguration() {
     emitState(DeviceConfigurationShowNotification{NotificationType::error, *failure});
     co_return false;
   }
-  emitState(DeviceConfigurationShowNotification{NotificationType::success,
-                                                QStringLiteral("Device configuration has benn erased!")});
-  co_await timing::sleep(kNotificationHold);
-  if (!self) co_return true;
-  if (std::holds_alternative<DeviceConfigurationLoaded>(noted))
-    emitState(noted);
-  else
-    emitState(DeviceConfigurationInitial{});
+  DeviceConfigurationState after = DeviceConfigurationInitial{};
+  if (std::holds_alternative<DeviceConfigurationLoaded>(noted)) after = noted;
+  auto ending = showSuccessThen(QStringLiteral("Device configuration has benn erased!"), std::move(after));
+  co_await std::move(ending);
   co_return true;
+}
+
+QCoro::Task<> DeviceConfigurationCubit::showSuccessThen(QString text, DeviceConfigurationState after) {
+  QPointer<DeviceConfigurationCubit> self(this);
+  emitState(DeviceConfigurationShowNotification{NotificationType::success, std::move(text)});
+  co_await timing::sleep(kNotificationHold);
+  if (self) emitState(std::move(after));
 }
 
 QCoro::Task<bool> DeviceConfigurationCubit::resetDevice() {

@@ -85,6 +85,8 @@ class DeviceConfigurationCubit : public QObject {
                                DeviceConfigurationState noted, UnitOperationGate::Lease lease);
   // The lease for a unit-changing operation, or none after publishing the refusal.
   std::optional<UnitOperationGate::Lease> acquireOrRefuse(const QString& operation, NotificationType type);
+  // The success notice for its moment, then the state that follows it.
+  QCoro::Task<> showSuccessThen(QString text, DeviceConfigurationState after);
   // Asks the unit for an adaptation status; a failure is published and gives `invalid`.
   QCoro::Task<AdaptationStatus> askAdaptation(
       std::function<QCoro::Task<AdaptationStatus>(DeviceRepository&)> request);
