@@ -16,14 +16,14 @@
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
 #include "core/storage/sql_database_builder.h"
-#include "features/controllers/domain/controller_factory.h"
-#include "features/controllers/domain/map_data_table_model.h"
-#include "features/home/domain/config/config_deserializer.h"
-#include "features/home/domain/config/config_serializer.h"
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/canbus_factory.h"
-#include "features/home/domain/kinds/device_kinds.h"
-#include "features/home/domain/kinds/math_input.h"
+#include "model/controllers/controller_factory.h"
+#include "model/controllers/map_data_table_model.h"
+#include "model/config/config_deserializer.h"
+#include "model/config/config_serializer.h"
+#include "model/io_device_model.h"
+#include "model/kinds/canbus_factory.h"
+#include "model/kinds/device_kinds.h"
+#include "model/kinds/math_input.h"
 
 using namespace oskro;
 

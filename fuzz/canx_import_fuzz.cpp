@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/canbus_factory.h"
-#include "features/home/domain/kinds/canx_importer.h"
+#include "model/io_device_model.h"
+#include "model/kinds/canbus_factory.h"
+#include "model/kinds/canx_importer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -19,8 +19,8 @@
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
 #include "core/storage/sql_database_builder.h"
-#include "features/home/domain/config/config_deserializer.h"
-#include "features/home/domain/config/config_serializer.h"
+#include "model/config/config_deserializer.h"
+#include "model/config/config_serializer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "core/utils/dyn_message.h"
-#include "features/controllers/domain/controller_error.h"
-#include "features/controllers/domain/json_controller.h"
-#include "features/home/domain/canbus_preset_auto_connect.h"
-#include "features/home/domain/io_device_model.h"
+#include "model/controllers/controller_error.h"
+#include "model/controllers/json_controller.h"
+#include "model/canbus_preset_auto_connect.h"
+#include "model/io_device_model.h"
 
 namespace {
 

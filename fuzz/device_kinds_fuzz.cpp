@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/const_input.h"
-#include "features/home/domain/kinds/device_kinds.h"
-#include "features/home/domain/kinds/digital_output.h"
+#include "model/io_device_model.h"
+#include "model/kinds/const_input.h"
+#include "model/kinds/device_kinds.h"
+#include "model/kinds/digital_output.h"
 
 namespace {
 

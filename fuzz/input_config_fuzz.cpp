@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "features/home/domain/kinds/analog_input.h"
-#include "features/home/domain/kinds/analog_switch_input.h"
-#include "features/home/domain/kinds/digital_input.h"
-#include "features/home/domain/kinds/frequency_input.h"
+#include "model/kinds/analog_input.h"
+#include "model/kinds/analog_switch_input.h"
+#include "model/kinds/digital_input.h"
+#include "model/kinds/frequency_input.h"
 
 namespace {
 std::unique_ptr<oskro::IDevice> make(uint8_t selector) {

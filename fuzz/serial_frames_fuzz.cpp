@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "features/home/data/serial_frames.h"
+#include "link/serial_frames.h"
 
 using namespace oskro::frames;
 

@@ -5,8 +5,8 @@
 
 #include "components/theme/app_style.h"
 #include "core/base/app_info.h"
-#include "features/home/presentation/shell/app_shell.h"
-#include "features/settings/domain/app_theme.h"
+#include "shell/presentation/app_shell.h"
+#include "core/preferences/app_theme.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include "components/theme/app_style.h"
 #include "core/di/locator.h"
-#include "core/storage/app_config_store.h"
+#include "core/preferences/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "features/login/data/auth_store.h"
 #include "features/login/data/installation_settings.h"
-#include "features/settings/domain/app_theme.h"
+#include "core/preferences/app_theme.h"
 
 namespace oskro::test {
 

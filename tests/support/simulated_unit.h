@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/base/command_messages.h"
-#include "features/home/data/serial_frames.h"
+#include "link/serial_frames.h"
 
 class QSocketNotifier;
 class QTimer;

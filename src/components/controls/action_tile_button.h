@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "components/icons/icons.h"
-#include "features/settings/domain/app_theme.h"
+#include "core/preferences/app_theme.h"
 
 class QVariantAnimation;
 

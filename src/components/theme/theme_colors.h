@@ -2,7 +2,7 @@
 
 #include <QColor>
 
-#include "features/settings/domain/app_theme.h"
+#include "core/preferences/app_theme.h"
 
 namespace oskro {
 

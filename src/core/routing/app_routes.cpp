@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include "features/login/domain/auth_controller.h"
-
 namespace oskro {
 
 QStringList routes::mainWindowRoutes() {
@@ -23,19 +21,6 @@ std::optional<QString> loginRedirect(bool loggedIn, const RouterLocation& locati
   const QString full = location.full();
   if (full == routes::home) return routes::login;
   return routes::login + QStringLiteral("?from=") + QString::fromLatin1(QUrl::toPercentEncoding(full));
-}
-
-Router* buildAppRouter(AuthController& auth, QObject* parent) {
-  QStringList all{routes::login};
-  all << routes::mainWindowRoutes();
-  QPointer<AuthController> source(&auth);
-  auto* router = new Router(
-      all, [source](const RouterLocation& location) {
-        return loginRedirect(source && source->isLoggedIn(), location);
-      },
-      Router::kDefaultRedirectLimit, parent);
-  QObject::connect(&auth, &AuthController::changed, router, &Router::refresh);
-  return router;
 }
 
 }  // namespace oskro

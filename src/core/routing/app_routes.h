@@ -8,8 +8,6 @@
 
 namespace oskro {
 
-class AuthController;
-
 // The application's locations.
 namespace routes {
 inline const QString login = QStringLiteral("/login");
@@ -35,9 +33,5 @@ QStringList mainWindowRoutes();
 // login screen, carrying the requested location in "from" (not for "/"); once logged in, the
 // login screen sends on to "from" or "/".
 std::optional<QString> loginRedirect(bool loggedIn, const RouterLocation& location);
-
-// The application's router: the login screen and the main window's routes behind the login
-// gate, evaluated again on every change of the login state.
-Router* buildAppRouter(AuthController& auth, QObject* parent = nullptr);
 
 }  // namespace oskro

@@ -3,7 +3,7 @@
 #include "docking/model/dock_node.h"
 #include "docking/model/dock_panel_registry.h"
 #include "docking/model/dock_types.h"
-#include "docking/model/insertion_ordered_map.h"
+#include "core/utils/insertion_ordered_map.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "docking/model/dock_types.h"
-#include "docking/model/insertion_ordered_map.h"
+#include "core/utils/insertion_ordered_map.h"
 
 #include <QString>
 

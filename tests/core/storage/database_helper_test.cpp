@@ -8,7 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "core/di/service_registration.h"
+#include "shell/domain/service_registration.h"
 #include "core/platform/standard_folders.h"
 #include "core/storage/storage_error.h"
 #include "core/storage/storage_paths.h"

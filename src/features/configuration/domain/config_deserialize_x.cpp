@@ -1,6 +1,6 @@
 #include "features/configuration/domain/config_deserialize_x.h"
 
-#include "features/home/domain/config/config_deserialize.h"
+#include "model/config/config_deserialize.h"
 
 namespace oskro {
 

@@ -11,8 +11,8 @@
 #include "config.pb.h"
 #include "core/storage/database_models.h"
 #include "features/configuration/domain/config_file_dialogs.h"
-#include "features/configuration/domain/configuration_state.h"
-#include "features/home/domain/shell/app_holders.h"
+#include "model/config/configuration_state.h"
+#include "features/configuration/domain/configuration_status.h"
 
 namespace oskro {
 

@@ -5,8 +5,8 @@
 
 #include "core/base/timing.h"
 #include "core/di/locator.h"
-#include "features/home/domain/config/config_deserialize.h"
-#include "features/home/domain/config/config_serializer.h"
+#include "model/config/config_deserialize.h"
+#include "model/config/config_serializer.h"
 
 namespace oskro {
 

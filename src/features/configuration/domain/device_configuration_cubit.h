@@ -11,8 +11,8 @@
 
 #include "core/base/pending_work.h"
 #include "features/configuration/domain/device_configuration_state.h"
-#include "features/home/data/device_repository.h"
-#include "features/home/data/unit_operation_gate.h"
+#include "link/device_repository.h"
+#include "link/unit_operation_gate.h"
 
 namespace oskro {
 

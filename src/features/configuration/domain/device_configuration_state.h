@@ -6,7 +6,7 @@
 #include <memory>
 #include <variant>
 
-#include "features/home/domain/device_type.h"
+#include "model/device_type.h"
 
 namespace oskro {
 

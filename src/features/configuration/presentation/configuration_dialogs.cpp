@@ -14,7 +14,7 @@
 #include "core/storage/storage_paths.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/controllers/presentation/invalid_controller_assignments_dialog.h"
-#include "features/home/domain/config/config_deserialize.h"
+#include "model/config/config_deserialize.h"
 
 namespace oskro {
 

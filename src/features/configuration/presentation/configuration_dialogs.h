@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "features/configuration/domain/configuration_state.h"
+#include "model/config/configuration_state.h"
 #include "features/configuration/domain/device_configuration_state.h"
 
 namespace oskro {

@@ -5,11 +5,11 @@
 #include <algorithm>
 
 #include "core/routing/app_routes.h"
-#include "features/controllers/domain/controller_factory.h"
-#include "features/controllers/domain/json_controller.h"
-#include "features/home/domain/config/config_deserialize.h"
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/splitter_output.h"
+#include "model/controllers/controller_factory.h"
+#include "model/controllers/json_controller.h"
+#include "model/config/config_deserialize.h"
+#include "model/io_device_model.h"
+#include "model/kinds/splitter_output.h"
 
 namespace oskro {
 

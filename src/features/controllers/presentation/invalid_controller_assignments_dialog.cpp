@@ -13,7 +13,7 @@
 #include "components/dialogs/dialog_end.h"
 #include "components/icons/icons.h"
 #include "core/routing/router.h"
-#include "features/home/domain/config/config_deserialize.h"
+#include "model/config/config_deserialize.h"
 
 namespace oskro {
 

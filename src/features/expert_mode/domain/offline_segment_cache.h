@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "features/home/data/device_repository.h"
+#include "link/device_repository.h"
 
 namespace oskro {
 

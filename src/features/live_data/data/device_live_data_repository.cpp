@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/di/locator.h"
-#include "features/home/data/device_repository.h"
-#include "features/home/data/serial_device_data_source.h"
+#include "link/device_repository.h"
+#include "link/serial_device_data_source.h"
 
 namespace oskro {
 

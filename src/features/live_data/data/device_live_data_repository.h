@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/base/command_messages.h"
-#include "features/datalogger/data/data_logger_data_model.h"
+#include "model/log/data_logger_data_model.h"
 
 namespace oskro {
 

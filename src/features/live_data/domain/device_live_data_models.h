@@ -3,8 +3,8 @@
 #include <QString>
 #include <vector>
 
-#include "features/datalogger/data/data_logger_data_model.h"
-#include "features/home/domain/device_type.h"
+#include "model/log/data_logger_data_model.h"
+#include "model/device_type.h"
 
 namespace oskro {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <variant>
 
-#include "features/datalogger/data/data_logger_data_model.h"
+#include "model/log/data_logger_data_model.h"
 
 namespace oskro {
 

@@ -9,7 +9,7 @@
 
 #include "core/base/completion.h"
 #include <deque>
-#include "features/datalogger/data/data_logger_data_model.h"
+#include "model/log/data_logger_data_model.h"
 #include "features/live_data/domain/live_data_alert_evaluator.h"
 #include "features/live_data/domain/live_data_alert_rule.h"
 

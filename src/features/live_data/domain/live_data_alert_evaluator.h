@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "features/datalogger/data/data_logger_data_model.h"
+#include "model/log/data_logger_data_model.h"
 #include "features/live_data/domain/live_data_alert_rule.h"
 
 namespace oskro {

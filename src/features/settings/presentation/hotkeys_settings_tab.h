@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "features/settings/domain/app_config.h"
+#include "core/preferences/app_config.h"
 
 class QKeyEvent;
 class QLabel;

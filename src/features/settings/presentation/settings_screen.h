@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "features/settings/domain/app_config.h"
-#include "features/settings/domain/app_theme.h"
+#include "core/preferences/app_config.h"
+#include "core/preferences/app_theme.h"
 
 class QComboBox;
 class QStackedWidget;

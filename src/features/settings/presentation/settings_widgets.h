@@ -6,7 +6,7 @@
 #include <QScrollArea>
 #include <functional>
 
-#include "features/settings/domain/app_theme.h"
+#include "core/preferences/app_theme.h"
 
 class QVBoxLayout;
 

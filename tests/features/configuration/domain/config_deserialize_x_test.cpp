@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/configuration/domain/config_deserialize_x.h"
-#include "features/home/domain/config/config_deserialize.h"
+#include "model/config/config_deserialize.h"
 
 using namespace oskro;
 

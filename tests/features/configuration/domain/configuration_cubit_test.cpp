@@ -13,12 +13,12 @@
 #include "core/storage/database_helper.h"
 #include "core/storage/storage_paths.h"
 #include "core/utils/crc32.h"
-#include "features/controllers/domain/controller_factory.h"
-#include "features/controllers/domain/map_list_model.h"
-#include "features/home/domain/config/config_deserialize.h"
-#include "features/home/domain/config/config_serializer.h"
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/digital_input.h"
+#include "model/controllers/controller_factory.h"
+#include "model/controllers/map_list_model.h"
+#include "model/config/config_deserialize.h"
+#include "model/config/config_serializer.h"
+#include "model/io_device_model.h"
+#include "model/kinds/digital_input.h"
 #include "support/reference_db.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
@@ -534,35 +534,6 @@ TEST_F(ConfigurationCubitTest, BadBytesBecomeTheReadersError) {
 TEST_F(ConfigurationCubitTest, ParseWithoutAMatchingDeviceTypeIsAnError) {
   ASSERT_TRUE(runTask(cubit_.parseConfig(QByteArray(16, '\0'), QString("Unknown"), "Unit", true)).ok());
   EXPECT_EQ(names(states_), "loading | error:Exception: No device type matches \"Unknown\"");
-}
-
-}  // namespace
-}  // namespace oskro
-
-namespace oskro {
-namespace {
-
-// The shell's holders provide this holder as their configuration status.
-TEST(ConfigurationCubitInShell, DefaultHoldersProvideItAsTheConfigurationStatus) {
-  AppHolders holders;
-  QStringList created;
-  QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { created << name; });
-  ConfigurationCubit* cubit = holders.configurationCubit();
-  ASSERT_NE(cubit, nullptr);
-  EXPECT_EQ(holders.configurationStatus(), cubit);
-  EXPECT_EQ(holders.configurationCubit(), cubit);  // created once
-  EXPECT_EQ(created, QStringList{"ConfigurationCubit"});
-  EXPECT_FALSE(holders.hasSerialDeviceCubit());
-  EXPECT_FALSE(cubit->isReady());
-
-  int changes = 0;
-  QObject::connect(cubit, &ConfigurationStatus::changed, [&] { ++changes; });
-  auto config = ConfigDeserialize::empty();
-  config->loadedFromDevice = true;
-  cubit->updateConfig(config);
-  EXPECT_EQ(changes, 2);
-  EXPECT_TRUE(holders.configurationStatus()->isReady());
-  EXPECT_TRUE(holders.configurationStatus()->isLoadedFromDevice());
 }
 
 }  // namespace

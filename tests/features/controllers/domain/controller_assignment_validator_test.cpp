@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "core/routing/app_routes.h"
-#include "features/controllers/domain/controller_factory.h"
-#include "features/controllers/domain/json_controller.h"
-#include "features/home/domain/config/config_deserialize.h"
-#include "features/home/domain/io_device_model.h"
-#include "features/home/domain/kinds/analog_input.h"
-#include "features/home/domain/kinds/canbus_factory.h"
-#include "features/home/domain/kinds/canx_input_group.h"
-#include "features/home/domain/kinds/digital_output.h"
-#include "features/home/domain/kinds/pwm_output.h"
-#include "features/home/domain/kinds/splitter_output.h"
+#include "model/controllers/controller_factory.h"
+#include "model/controllers/json_controller.h"
+#include "model/config/config_deserialize.h"
+#include "model/io_device_model.h"
+#include "model/kinds/analog_input.h"
+#include "model/kinds/canbus_factory.h"
+#include "model/kinds/canx_input_group.h"
+#include "model/kinds/digital_output.h"
+#include "model/kinds/pwm_output.h"
+#include "model/kinds/splitter_output.h"
 
 namespace oskro {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/base/timing.h"
 #include "core/di/locator.h"
-#include "core/di/service_registration.h"
-#include "features/home/data/serial_device_data_source.h"
+#include "shell/domain/service_registration.h"
+#include "link/serial_device_data_source.h"
 #include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
 #include "support/task_result.h"

@@ -10,7 +10,7 @@
 
 #include "core/base/timing.h"
 #include "core/di/locator.h"
-#include "core/di/service_registration.h"
+#include "shell/domain/service_registration.h"
 #include "core/platform/standard_folders.h"
 #include "core/utils/ticker.h"
 #include "features/live_data/data/device_live_data_repository.h"

@@ -1,0 +1,130 @@
+#include "link/serial_write_pump.h"
+
+#include <string>
+
+#include "core/base/timing.h"
+#include "core/serial/serial_port.h"
+
+namespace oskro {
+
+namespace {
+
+std::exception_ptr failure(const char* what, qint64 offset) {
+  return std::make_exception_ptr(SerialWriteError(what + std::to_string(offset)));
+}
+
+}  // namespace
+
+SerialWritePump::SerialWritePump(std::shared_ptr<SerialPort> port, QObject* parent)
+    : QObject(parent), port_(std::move(port)) {
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &SerialWritePump::step);
+}
+
+SerialWritePump::~SerialWritePump() {
+  timer_.stop();
+  auto jobs = std::move(queue_);
+  for (auto& job : jobs) {
+    job.done.rejectNow(std::make_exception_ptr(
+        SerialWriteError("serial port closed before the frame was written")));
+  }
+}
+
+QCoro::Task<> SerialWritePump::send(QByteArray frame) {
+  Job job;
+  job.frame = std::move(frame);
+  Completion<> done = job.done;
+  queue_.push_back(std::move(job));
+  if (!running_) {
+    running_ = true;
+    failures_ = 0;
+    lastProgress_ = timing::monotonicMs();
+    step();
+  }
+  co_await done;
+}
+
+void SerialWritePump::again(std::chrono::milliseconds wait) {
+  timer_.start(wait.count() <= 0 ? 0 : timing::scaledMs(wait));
+}
+
+void SerialWritePump::finish(std::exception_ptr error) {
+  Job job = std::move(queue_.front());
+  queue_.pop_front();
+  failures_ = 0;
+  lastProgress_ = timing::monotonicMs();
+  if (error) {
+    job.done.reject(error);
+  } else {
+    job.done.resolve();
+  }
+  if (queue_.empty()) {
+    running_ = false;
+  } else {
+    again(std::chrono::milliseconds(0));
+  }
+}
+
+void SerialWritePump::step() {
+  if (queue_.empty()) {
+    running_ = false;
+    return;
+  }
+  Job& job = queue_.front();
+  if (job.draining) {
+    drainStep(job);
+  } else {
+    writeStep(job);
+  }
+}
+
+void SerialWritePump::writeStep(Job& job) {
+  const qint64 size = job.frame.size();
+  const qint64 length = std::min(kChunkSize, size - job.offset);
+  const qint64 n = port_->writeNonBlocking(job.frame.constData() + job.offset, length);
+  const qint64 stallLimit = timing::scaled(kStallLimit).count();
+  if (n > 0) {
+    job.offset += n;
+    failures_ = 0;
+    lastProgress_ = timing::monotonicMs();
+    if (job.offset >= size) {
+      job.draining = true;
+      drainStep(job);
+      return;
+    }
+    again(std::chrono::milliseconds(0));  // let received chunks through between chunks
+  } else if (n == 0) {
+    if (timing::monotonicMs() - lastProgress_ >= stallLimit) {
+      finish(failure("serial write stalled at offset ", job.offset));
+      return;
+    }
+    again(kBusyWait);
+  } else {
+    if (++failures_ >= kFailureLimit) {
+      finish(failure("serial write error at offset ", job.offset));
+      return;
+    }
+    again(kErrorWait);
+  }
+}
+
+void SerialWritePump::drainStep(Job& job) {
+  const qint64 waiting = port_->outputWaiting();
+  if (waiting == 0) {
+    finish(nullptr);
+    return;
+  }
+  if (waiting < 0) {
+    finish(failure("serial write error at offset ", job.offset));
+    return;
+  }
+  if (job.lastWaiting < 0 || waiting < job.lastWaiting) lastProgress_ = timing::monotonicMs();
+  job.lastWaiting = waiting;
+  if (timing::monotonicMs() - lastProgress_ >= timing::scaled(kStallLimit).count()) {
+    finish(failure("serial write stalled at offset ", job.offset));
+    return;
+  }
+  again(kBusyWait);
+}
+
+}  // namespace oskro

@@ -1,0 +1,84 @@
+#include "shell/domain/app_holders.h"
+
+#include "shell/domain/service_registration.h"
+#include "features/configuration/domain/configuration_cubit.h"
+#include "link/discovery/serial_device_cubit.h"
+#include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/live_data/domain/device_live_data_bloc.h"
+#include "features/live_data/domain/live_data_alert_cubit.h"
+
+namespace oskro {
+
+AppHolders::Factories AppHolders::defaultFactories() {
+  Factories f;
+  f.serialDevice = [] {
+    return std::make_unique<SerialDeviceCubit>(std::make_shared<LibSerialPortEnumerator>(), &configureSerialPort);
+  };
+  f.configuration = [](AppHolders&) -> std::unique_ptr<ConfigurationStatus> {
+    return std::make_unique<ConfigurationCubit>();
+  };
+  return f;
+}
+
+AppHolders::AppHolders(Factories factories, QObject* parent) : QObject(parent), factories_(std::move(factories)) {}
+
+AppHolders::~AppHolders() {
+  for (auto it = closers_.rbegin(); it != closers_.rend(); ++it) (*it)();
+}
+
+SerialDeviceCubit& AppHolders::serialDeviceCubit() {
+  if (!serialDevice_) {
+    serialDevice_ = factories_.serialDevice();
+    closers_.push_back([this] {
+      serialDevice_->close();
+      serialDevice_.reset();
+    });
+    emit created(QStringLiteral("SerialDeviceCubit"));
+  }
+  return *serialDevice_;
+}
+
+ConfigurationStatus* AppHolders::configurationStatus() {
+  if (!configurationAsked_) {
+    configurationAsked_ = true;
+    if (factories_.configuration) {
+      configuration_ = factories_.configuration(*this);
+      closers_.push_back([this] { configuration_.reset(); });
+      emit created(QStringLiteral("ConfigurationCubit"));
+    }
+  }
+  return configuration_.get();
+}
+
+DeviceConfigurationCubit& AppHolders::deviceConfigurationCubit() {
+  if (!deviceConfiguration_) {
+    deviceConfiguration_ = std::make_unique<DeviceConfigurationCubit>();
+    closers_.push_back([this] { deviceConfiguration_.reset(); });
+    emit created(QStringLiteral("DeviceConfigurationCubit"));
+  }
+  return *deviceConfiguration_;
+}
+
+LiveDataAlertCubit& AppHolders::liveDataAlertCubit() {
+  if (!liveDataAlert_) {
+    liveDataAlert_ = std::make_unique<LiveDataAlertCubit>();
+    closers_.push_back([this] { liveDataAlert_.reset(); });
+    emit created(QStringLiteral("LiveDataAlertCubit"));
+  }
+  return *liveDataAlert_;
+}
+
+DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
+  if (!deviceLiveData_) {
+    LiveDataAlertCubit& alerts = liveDataAlertCubit();
+    deviceLiveData_ = std::make_unique<DeviceLiveDataBloc>(&alerts);
+    // The bloc closes its log file when it goes.
+    closers_.push_back([this] { deviceLiveData_.reset(); });
+    emit created(QStringLiteral("DeviceLiveDataBloc"));
+  }
+  return *deviceLiveData_;
+}
+
+ConfigurationCubit* AppHolders::configurationCubit() { return qobject_cast<ConfigurationCubit*>(configurationStatus()); }
+
+}  // namespace oskro

@@ -1,0 +1,180 @@
+#include "shell/presentation/app_shell.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "components/theme/app_style.h"
+#include "components/window/app_window.h"
+#include "components/window/title_bar.h"
+#include "core/base/app_info.h"
+#include "shell/domain/service_registration.h"
+#include "core/routing/app_routes.h"
+#include "shell/domain/app_router.h"
+#include "core/routing/router.h"
+#include "core/storage/kv_store.h"
+#include "core/storage/storage_bootstrap.h"
+#include "core/storage/storage_paths.h"
+#include "features/configuration/presentation/native_config_file_dialogs.h"
+#include "shell/presentation/my_home_page.h"
+#include "features/login/domain/auth_controller.h"
+#include "features/login/presentation/login_screen.h"
+#include "features/settings/presentation/settings_screen.h"
+
+namespace oskro {
+
+namespace {
+
+QString pageTitle(const QString& route) {
+  static const std::map<QString, QString> titles = {
+      {routes::home, "Home"},
+      {routes::advanced, "Home"},
+      {routes::controllers, "Controller"},
+      {routes::ioSettings, "I/O Settings"},
+      {routes::mapTuning, "Tuning"},
+      {routes::settings, "Settings"},
+      {routes::dataLogger, "Data Logger"},
+      {routes::canDump, "Can Dump"},
+      {routes::firmwareLoader, "Firmware Loader"},
+      {routes::pressureCalculator, "Pressure Calculator"},
+      {routes::segmentReader, "Segment Reader"},
+      {routes::configCompare, "Config Compare"},
+      {routes::configuration, "Configuration"},
+  };
+  const auto it = titles.find(route);
+  return it == titles.end() ? route : it->second;
+}
+
+}  // namespace
+
+QWidget* makePlaceholderPage(const QString& route, QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName("placeholderPage");
+  page->setProperty("route", route);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(24, 20, 24, 20);
+  auto* title = new QLabel(pageTitle(route), page);
+  QFont font = title->font();
+  font = AppStyle::scaled(font, 1.8);
+  font.setBold(true);
+  title->setFont(font);
+  title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 600;"));
+  layout->addWidget(title);
+  layout->addStretch(1);
+  return page;
+}
+
+AppShell::AppShell(ShellContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), layout_(new QVBoxLayout(this)) {
+  setObjectName("appShell");
+  setLayoutDirection(Qt::LeftToRight);
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(0);
+  connect(context_.router, &Router::locationChanged, this, &AppShell::show);
+  show(context_.router->location());
+}
+
+void AppShell::clear() {
+  for (QWidget* w : {static_cast<QWidget*>(login_.data()), static_cast<QWidget*>(home_.data()),
+                     static_cast<QWidget*>(error_.data())}) {
+    if (!w) continue;
+    layout_->removeWidget(w);
+    w->hide();
+    w->deleteLater();
+  }
+  login_ = nullptr;
+  home_ = nullptr;
+  error_ = nullptr;
+  shownRoute_.clear();
+}
+
+QWidget* AppShell::makeScreen(const QString& route, QWidget* parent) {
+  const auto it = context_.screens.find(route);
+  return it != context_.screens.end() ? it->second(parent) : makePlaceholderPage(route, parent);
+}
+
+void AppShell::show(const RouterLocation& location) {
+  if (context_.router->error()) {
+    clear();
+    error_ = new QLabel(QStringLiteral("Page not found\n\n") + *context_.router->error(), this);
+    error_->setObjectName("routerError");
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setWordWrap(true);
+    layout_->addWidget(error_);
+    return;
+  }
+  if (location.path == routes::login) {
+    if (login_) return;
+    clear();
+    login_ = new LoginScreen(*context_.auth, *context_.router, context_.window, this);
+    layout_->addWidget(login_);
+    return;
+  }
+  if (!home_) {
+    clear();
+    home_ = new MyHomePage(context_, this);
+    layout_->addWidget(home_);
+  }
+  if (shownRoute_ == location.path && home_->child()) return;
+  shownRoute_ = location.path;
+  home_->setChild(makeScreen(location.path, home_));
+}
+
+Application::~Application() {
+  // Screens first: they refer to the holders, the router and the login state.
+  window.reset();
+  holders.reset();
+  router.reset();
+  auth.reset();
+}
+
+void installAppLifecycleObserver() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) AppLifecycleObserver::onHiddenOrPaused();
+  });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AppLifecycleObserver::onDetached(); });
+}
+
+QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options) {
+  auto app = std::make_unique<Application>();
+  // The installed version is read before anything else needs it.
+  qDebug() << "[main] starting" << AppInfo::title() << AppInfo::version() << AppInfo::buildNumber();
+  KvStore::setRoot(getPersistentStoragePath(QStringLiteral("hive_boot")));
+  co_await configureSerialPort(nullptr);
+  app->auth = co_await AuthController::create();
+  co_await StorageBootstrap::initForDevice();
+  app->router.reset(buildAppRouter(*app->auth));
+
+  app->window = std::make_unique<AppWindow>();
+  app->window->setWindowTitle(AppInfo::title());
+  app->window->setMinimumSize(500, 600);
+  app->window->setCloseConfirmation(nullptr);
+  app->window->setCloseIntercepted(true);
+  app->window->titleBar()->hide();  // every screen draws its own top row
+  app->window->resize(1280, 800);
+
+  installAppLifecycleObserver();
+  // The configuration holder opens and saves files through the desktop's dialogs.
+  if (!ConfigFileDialogs::shared()) ConfigFileDialogs::setShared(std::make_shared<NativeConfigFileDialogs>(app->window.get()));
+
+  app->holders = std::make_unique<AppHolders>(std::move(options.holders));
+  app->context.holders = app->holders.get();
+  app->context.router = app->router.get();
+  app->context.auth = app->auth.get();
+  app->context.window = app->window.get();
+  app->context.screens = std::move(options.screens);
+  // The settings screen is shown on its route and in the pane's settings dialog.
+  if (!app->context.screens.count(routes::settings))
+    app->context.screens[routes::settings] = [](QWidget* parent) -> QWidget* { return new Settings(parent); };
+  app->context.actions = std::move(options.actions);
+  app->router->go(routes::home);
+  app->shell = new AppShell(app->context);
+  app->window->setContent(app->shell);
+  if (options.showWindow) app->window->show();
+  co_return app;
+}
+
+}  // namespace oskro

@@ -1,0 +1,69 @@
+#include "shell/domain/app_holders.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <memory>
+
+#include "features/configuration/domain/configuration_cubit.h"
+#include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/live_data/domain/device_live_data_bloc.h"
+#include "features/live_data/domain/live_data_alert_cubit.h"
+#include "model/config/config_deserialize.h"
+
+namespace oskro {
+namespace {
+
+// Holders are made at first use, after the holders they are made with, and closed in the
+// reverse order of their making.
+TEST(AppHolders, MadeAtFirstUseAfterTheirDependenciesAndClosedInReverse) {
+  AppHolders::Factories none;  // no discovery and no configuration holder in this test
+  QStringList events;
+  {
+    AppHolders holders(none);
+    QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { events << "made " + name; });
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(holders.hasDeviceLiveDataBloc());
+
+    DeviceLiveDataBloc& bloc = holders.deviceLiveDataBloc();
+    EXPECT_EQ(events, (QStringList{"made LiveDataAlertCubit", "made DeviceLiveDataBloc"}));
+    EXPECT_EQ(&holders.deviceLiveDataBloc(), &bloc);  // made once
+    EXPECT_EQ(&holders.liveDataAlertCubit(), &holders.liveDataAlertCubit());
+    DeviceConfigurationCubit& transfer = holders.deviceConfigurationCubit();
+    EXPECT_EQ(events.size(), 3);
+    EXPECT_EQ(holders.configurationStatus(), nullptr);  // none provided: nothing counts as loaded
+
+    QObject::connect(&holders.liveDataAlertCubit(), &QObject::destroyed, [&] { events << "closed LiveDataAlertCubit"; });
+    QObject::connect(&bloc, &QObject::destroyed, [&] { events << "closed DeviceLiveDataBloc"; });
+    QObject::connect(&transfer, &QObject::destroyed, [&] { events << "closed DeviceConfigurationCubit"; });
+    events.clear();
+  }
+  EXPECT_EQ(events, (QStringList{"closed DeviceConfigurationCubit", "closed DeviceLiveDataBloc",
+                                 "closed LiveDataAlertCubit"}));
+}
+
+// The shell's holders provide this holder as their configuration status.
+TEST(ConfigurationCubitInShell, DefaultHoldersProvideItAsTheConfigurationStatus) {
+  AppHolders holders;
+  QStringList created;
+  QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { created << name; });
+  ConfigurationCubit* cubit = holders.configurationCubit();
+  ASSERT_NE(cubit, nullptr);
+  EXPECT_EQ(holders.configurationStatus(), cubit);
+  EXPECT_EQ(holders.configurationCubit(), cubit);  // created once
+  EXPECT_EQ(created, QStringList{"ConfigurationCubit"});
+  EXPECT_FALSE(holders.hasSerialDeviceCubit());
+  EXPECT_FALSE(cubit->isReady());
+
+  int changes = 0;
+  QObject::connect(cubit, &ConfigurationStatus::changed, [&] { ++changes; });
+  auto config = ConfigDeserialize::empty();
+  config->loadedFromDevice = true;
+  cubit->updateConfig(config);
+  EXPECT_EQ(changes, 2);
+  EXPECT_TRUE(holders.configurationStatus()->isReady());
+  EXPECT_TRUE(holders.configurationStatus()->isLoadedFromDevice());
+}
+
+}  // namespace
+}  // namespace oskro
