@@ -24,6 +24,7 @@
 #include "model/kinds/canbus_factory.h"
 #include "model/kinds/device_kinds.h"
 #include "model/kinds/math_input.h"
+#include "oskro_build_paths.h"
 
 using namespace oskro;
 

@@ -21,6 +21,7 @@
 #include "core/storage/sql_database_builder.h"
 #include "model/config/config_deserializer.h"
 #include "model/config/config_serializer.h"
+#include "oskro_build_paths.h"
 
 namespace {
 

@@ -20,23 +20,47 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_FUZZ=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function" \
   -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 cmake --build "$build" -j "$(nproc)"
+# The targets run side by side, as many at a time as there are cores.
+run_one() {
+  local target="$1" name corpus log
+  name="$(basename "$target")"
+  corpus="$build/corpus/$name"
+  log="$build/$name.log"
+  rm -rf "$corpus"
+  mkdir -p "$corpus"
+  local seeds=()
+  [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
+  if QT_HASH_SEED=0 ASAN_OPTIONS="detect_leaks=1" "$target" -seed="${OSKRO_FUZZ_SEED:-1}" \
+      -max_total_time="$seconds" -rss_limit_mb=2048 \
+      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+    echo "ok" >"$log.status"
+  else
+    echo "failed" >"$log.status"
+  fi
+}
+slots="$(nproc)"
+names=()
 for target in "$build"/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name="$(basename "$target")"
   [ -z "$only" ] || [ "$name" = "$only" ] || continue
-  corpus="$build/corpus/$name"
-  rm -rf "$corpus"
-  mkdir -p "$corpus"
-  seeds=()
-  [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
-  echo "== $name (${seconds}s)"
+  names+=("$name")
+  rm -f "$build/$name.log.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$slots" ]; do wait -n || true; done
+  run_one "$target" &
+done
+wait
+echo "== ${#names[@]} fuzz targets, ${seconds}s each, $slots at a time"
+failed=0
+for name in "${names[@]}"; do
   log="$build/$name.log"
-  if ! QT_HASH_SEED=0 ASAN_OPTIONS="detect_leaks=1" "$target" -seed="${OSKRO_FUZZ_SEED:-1}" \
-      -max_total_time="$seconds" -rss_limit_mb=2048 \
-      "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+  if [ "$(cat "$log.status" 2>/dev/null)" != "ok" ]; then
     tail -n 60 "$log"
     echo "fuzz target $name failed"
-    exit 1
+    failed=1
+    continue
   fi
-  grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs)" "$log" | tail -n 1 || tail -n 1 "$log"
+  runs="$(grep -E "^(#[0-9]+ +DONE|Done [0-9]+ runs)" "$log" | tail -n 1 || tail -n 1 "$log")"
+  echo "$name: $runs"
 done
+exit "$failed"

@@ -1,28 +1,57 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the headless tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of every fuzz target, and last the whole
-# suite in the Debug build.
+# suite in the Debug build. Prints the time each phase took.
+#
+# Compiled objects are cached by ccache outside the clone (~/.cache/oskro-ccache, or
+# CCACHE_DIR), shared by every clone on the machine (see CMakeLists.txt).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
 jobs="$(nproc)"
-export CCACHE_BASEDIR="$root" CCACHE_DIR="${CCACHE_DIR:-$root/build/.ccache}"
 
-echo "== Build"
+started=$SECONDS
+phase_start=$SECONDS
+phase_name=""
+phases=()
+phase() {
+  if [ -n "$phase_name" ]; then
+    phases+=("$(printf '%-34s %5d s' "$phase_name" $((SECONDS - phase_start)))")
+  fi
+  phase_name="$1"
+  phase_start=$SECONDS
+  [ -z "$1" ] || echo "== $1"
+}
+summary() {
+  phase ""
+  echo "== Phase times ($jobs cores)"
+  printf '%s\n' "${phases[@]}"
+  printf '%-34s %5d s\n' "total" $((SECONDS - started))
+}
+trap summary EXIT
+
+phase "Debug build"
 cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build/debug" -j "$jobs"
+
+phase "Sanitizer build (headless tests)"
 cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_SANITIZE=ON \
   -DOSKRO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build/asan" -j "$jobs"
 
-echo "== Headless tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+phase "Sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE widget
 
-echo "== Fuzz targets (short runs)"
+phase "Fuzz build and short runs"
 bash "$root/fuzz/run.sh" "$root/build/fuzz" "${OSKRO_FUZZ_SECONDS:-20}"
 
-echo "== All tests"
-ctest --test-dir "$root/build/debug" -j "$jobs" --output-on-failure --timeout 300
+phase "All tests"
+log="$root/build/debug/all-tests.log"
+ctest --test-dir "$root/build/debug" -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log"
+trap - EXIT
+summary
+# The suite's closing line last, where CI reads it.
+grep -E '^[0-9]+% tests passed' "$log" | tail -n 1

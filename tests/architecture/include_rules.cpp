@@ -47,14 +47,16 @@ std::optional<Layer> layerOf(const std::string& path) {
   return std::nullopt;
 }
 
-// The feature a path lies in ("features/<name>/..."), if any.
-std::optional<std::string> featureOf(const std::string& path) {
+// The unit of a path that takes part in the circle rule: each feature, and each folder of
+// core, components and docking. The link and the model are one unit each.
+std::optional<std::string> unitOf(const std::string& path) {
   const auto parts = split(path);
-  if (parts.size() >= 3 && parts[0] == "features") return parts[1];
+  if (parts.size() < 3) return std::nullopt;
+  if (parts[0] == "features" || parts[0] == "core" || parts[0] == "components" || parts[0] == "docking")
+    return parts[0] + "/" + parts[1];
   return std::nullopt;
 }
 
-// Whether one of the folders on the path (not the file name) is `folder`.
 bool hasFolder(const std::string& path, const std::string& folder) {
   const auto parts = split(path);
   return parts.size() > 1 && std::find(parts.begin(), parts.end() - 1, folder) != parts.end() - 1;
@@ -111,14 +113,14 @@ std::optional<std::string> resolve(const SourceFile& file, const Include& includ
   return std::nullopt;
 }
 
-struct FeatureEdge {
+struct UnitEdge {
   std::string file;
   int line = 0;
   std::string include;
 };
 
-// The features `from` reaches through the graph, with the path to each.
-bool reaches(const std::map<std::string, std::map<std::string, FeatureEdge>>& graph, const std::string& from,
+// Whether `from` reaches `to` through the graph; `path` then holds the way.
+bool reaches(const std::map<std::string, std::map<std::string, UnitEdge>>& graph, const std::string& from,
              const std::string& to, std::vector<std::string>& path, std::set<std::string>& seen) {
   path.push_back(from);
   if (from == to) return true;
@@ -178,11 +180,11 @@ std::vector<Violation> checkIncludes(const std::vector<SourceFile>& files, const
   for (const auto& file : files) known.insert(file.path);
 
   std::vector<Violation> found;
-  std::map<std::string, std::map<std::string, FeatureEdge>> featureGraph;
+  std::map<std::string, std::map<std::string, UnitEdge>> unitGraph;
 
   for (const auto& file : files) {
     const auto ownLayer = layerOf(file.path);
-    const auto ownFeature = featureOf(file.path);
+    const auto ownUnit = unitOf(file.path);
     const bool widgetFree = mustBeWidgetFree(file.path);
     for (const auto& include : file.includes) {
       const auto target = resolve(file, include, known);
@@ -202,21 +204,20 @@ std::vector<Violation> checkIncludes(const std::vector<SourceFile>& files, const
         found.push_back({file.path, include.line, include.target, "code without widgets includes widget code"});
         continue;
       }
-      const auto targetFeature = featureOf(*target);
-      if (ownFeature && targetFeature && *ownFeature != *targetFeature &&
-          !featureGraph[*ownFeature].count(*targetFeature))
-        featureGraph[*ownFeature][*targetFeature] = {file.path, include.line, include.target};
+      const auto targetUnit = unitOf(*target);
+      if (ownUnit && targetUnit && *ownUnit != *targetUnit && !unitGraph[*ownUnit].count(*targetUnit))
+        unitGraph[*ownUnit][*targetUnit] = {file.path, include.line, include.target};
     }
   }
 
-  for (const auto& [from, targets] : featureGraph) {
+  for (const auto& [from, targets] : unitGraph) {
     for (const auto& [to, edge] : targets) {
       std::vector<std::string> path;
       std::set<std::string> seen;
-      if (!reaches(featureGraph, to, from, path, seen)) continue;
+      if (!reaches(unitGraph, to, from, path, seen)) continue;
       std::string circle = from;
       for (const auto& step : path) circle += " -> " + step;
-      found.push_back({edge.file, edge.line, edge.include, "features include each other round the circle " + circle});
+      found.push_back({edge.file, edge.line, edge.include, "folders include each other round the circle " + circle});
     }
   }
   return found;

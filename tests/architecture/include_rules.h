@@ -25,7 +25,7 @@ namespace oskro::architecture {
 //
 // Besides the order:
 // - Features depend on each other in one direction only: the graph of "feature A includes
-//   feature B" has no circle.
+//   feature B" has no circle. The same holds for the folders of core, components and docking.
 // - Code without widgets never includes widgets: protobuf, core, link, model, docking/model and
 //   every data and domain folder include no file of a widget folder (components, docking
 //   outside its model, presentation, app) and no header of Qt's widget modules.

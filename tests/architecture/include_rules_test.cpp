@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "architecture/include_rules.h"
+#include "oskro_test_paths.h"
 
 namespace oskro::architecture {
 namespace {
@@ -81,12 +82,20 @@ INSTANTIATE_TEST_SUITE_P(
                      {"features/b/domain/b.h", {{5, "features/c/domain/c.h"}}},
                      {"features/c/presentation/c.h", {}},
                      {"features/c/domain/c.h", {{6, "features/a/domain/a.h"}}}},
-                    {"features/a/domain/a.h:4 includes \"features/b/domain/b.h\": features include each other "
-                     "round the circle a -> b -> c -> a",
-                     "features/b/domain/b.h:5 includes \"features/c/domain/c.h\": features include each other "
-                     "round the circle b -> c -> a -> b",
-                     "features/c/domain/c.h:6 includes \"features/a/domain/a.h\": features include each other "
-                     "round the circle c -> a -> b -> c"}},
+                    {"features/a/domain/a.h:4 includes \"features/b/domain/b.h\": folders include each other "
+                     "round the circle features/a -> features/b -> features/c -> features/a",
+                     "features/b/domain/b.h:5 includes \"features/c/domain/c.h\": folders include each other "
+                     "round the circle features/b -> features/c -> features/a -> features/b",
+                     "features/c/domain/c.h:6 includes \"features/a/domain/a.h\": folders include each other "
+                     "round the circle features/c -> features/a -> features/b -> features/c"}},
+        PlantedCase{"CoreFolderCircle",
+                    {{"core/storage/store.h", {{2, "core/preferences/config.h"}}},
+                     {"core/preferences/config.h", {{3, "core/storage/kv.h"}}},
+                     {"core/storage/kv.h", {}}},
+                    {"core/preferences/config.h:3 includes \"core/storage/kv.h\": folders include each other "
+                     "round the circle core/preferences -> core/storage -> core/preferences",
+                     "core/storage/store.h:2 includes \"core/preferences/config.h\": folders include each other "
+                     "round the circle core/storage -> core/preferences -> core/storage"}},
         PlantedCase{"DomainIncludesPresentation",
                     {{"features/a/domain/holder.cpp", {{2, "features/a/presentation/view.h"}}},
                      {"features/a/presentation/view.h", {}}},

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include "oskro_test_paths.h"
 
 namespace {
 

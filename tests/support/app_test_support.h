@@ -8,7 +8,7 @@
 
 #include "components/theme/app_style.h"
 #include "core/di/locator.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_bootstrap.h"

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "core/storage/sql_database_builder.h"
+#include "oskro_test_paths.h"
 
 namespace oskro::test {
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QPixmap>
 #include <QWidget>
+#include "oskro_test_paths.h"
 
 namespace oskro::test {
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "oskro_test_paths.h"
 
 namespace oskro {
 namespace {

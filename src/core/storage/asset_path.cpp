@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include "oskro_build_paths.h"
 
 namespace oskro {
 

@@ -2,7 +2,7 @@
 
 #include <QDebug>
 
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/async_gate.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"

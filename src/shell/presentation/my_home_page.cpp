@@ -18,7 +18,7 @@
 #include "core/di/locator.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/utils/ticker.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"

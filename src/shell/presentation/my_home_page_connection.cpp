@@ -9,7 +9,7 @@
 #include "components/dialogs/content_dialog.h"
 #include "core/base/completion.h"
 #include "core/base/timing.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "core/utils/ticker.h"
 #include "features/configuration/domain/configuration_cubit.h"

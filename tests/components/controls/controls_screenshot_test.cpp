@@ -13,7 +13,7 @@
 
 #include "components/controls/action_tile_button.h"
 #include "components/controls/circular_gradient_progress.h"
-#include "components/controls/confirmation_dialog.h"
+#include "components/dialogs/confirmation_dialog.h"
 #include "components/controls/controlled_tree_view.h"
 #include "components/controls/hover_icon_button.h"
 #include "components/controls/multi_select_flyout.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include "oskro_test_paths.h"
 
 using oskro::assetPath;
 

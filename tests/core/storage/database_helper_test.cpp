@@ -14,6 +14,7 @@
 #include "core/storage/storage_paths.h"
 #include "support/await_sync.h"
 #include "support/reference_db.h"
+#include "oskro_test_paths.h"
 
 using namespace oskro;
 using oskro::test::awaitSync;

@@ -15,6 +15,7 @@
 #include "core/platform/standard_folders.h"
 #include "core/storage/storage_paths.h"
 #include "support/await_sync.h"
+#include "oskro_test_paths.h"
 
 namespace oskro {
 namespace {

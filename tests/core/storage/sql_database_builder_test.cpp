@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/storage/asset_path.h"
+#include "oskro_test_paths.h"
 
 namespace {
 

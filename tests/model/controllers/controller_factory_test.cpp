@@ -17,6 +17,7 @@
 #include "model/kinds/splitter_output.h"
 #include "support/reference_db.h"
 #include "support/task_result.h"
+#include "oskro_test_paths.h"
 
 namespace oskro {
 namespace {

@@ -8,6 +8,7 @@
 #include "model/kinds/canx_importer.h"
 #include "model/kinds/canx_input_group.h"
 #include "support/await_sync.h"
+#include "oskro_test_paths.h"
 
 namespace oskro {
 namespace {

@@ -24,7 +24,7 @@
 #include "shell/domain/service_registration.h"
 #include "core/platform/standard_folders.h"
 #include "core/routing/router.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_bootstrap.h"

@@ -25,7 +25,7 @@
 #include "core/di/locator.h"
 #include "shell/domain/service_registration.h"
 #include "core/platform/standard_folders.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_bootstrap.h"

@@ -15,7 +15,7 @@
 #include "components/controls/progress_ring.h"
 #include "components/controls/toggle_switch.h"
 #include "core/platform/platform.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "features/settings/presentation/hotkeys_settings_tab.h"
 #include "features/settings/presentation/settings_widgets.h"
 

@@ -21,7 +21,7 @@
 #include "features/settings/presentation/settings_test_support.h"
 #include "features/settings/presentation/settings_widgets.h"
 #include "core/platform/standard_folders.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/perspective_store.h"
 #include "core/storage/storage_bootstrap.h"

@@ -1,4 +1,4 @@
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 
 #include <QDebug>
 #include <QPointer>

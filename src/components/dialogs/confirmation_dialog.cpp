@@ -1,4 +1,4 @@
-#include "components/controls/confirmation_dialog.h"
+#include "components/dialogs/confirmation_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
