@@ -50,7 +50,6 @@ class UdsPage : public ::testing::TestWithParam<ThemeMode> {
   static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    appTheme().setMode(GetParam());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     test::resetApplicationState();
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
@@ -61,6 +60,7 @@ class UdsPage : public ::testing::TestWithParam<ThemeMode> {
     options.holders.serialDevice = [listing] { return std::make_unique<SerialDeviceCubit>(listing, &configureSerialPort); };
     app = test::awaitSync(startApplication(std::move(options)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
+    appTheme().setMode(GetParam());  // after start-up, which applies the stored look
     // The unit's port registered as a connect registers it.
     SerialPortInfo info{unit.portName(), "USB serial", unit.identity().vendorId, unit.identity().productId, "ZOZ1", "Unit", "Maker"};
     auto port = std::make_shared<test::IdentifiedPort>(unit.makePort(), info);
