@@ -153,6 +153,7 @@ void UdsParametersScreen::build() {
   dtcTable_->setColumnWidth(1, 140);
   dtcTable_->setColumnWidth(2, 640);
   dtcTable_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  dtcTable_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   dtcTable_->setMinimumHeight(220);
   dtcColumn->addWidget(dtcTable_, 1);
   top->addWidget(dtc, 1);
