@@ -14,6 +14,7 @@
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
 #include "core/utils/crc32.h"
+#include "support/simulated_transmission_module.h"
 
 namespace oskro::test {
 
@@ -298,10 +299,49 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       }
       if (fallback_) return fallback_(command);
       return std::nullopt;
+    case cmd::Command::kIsoTpEnableReq:
+      isoTpEnabled_ = true;
+      r.mutable_isotpenableresp();
+      return r;
+    case cmd::Command::kIsoTpDisableReq:
+      isoTpEnabled_ = false;
+      r.mutable_isotpdisableresp();
+      return r;
+    case cmd::Command::kIsoTpSendMessageReq: {
+      const auto& request = command.isotpsendmessagereq();
+      if (auto* module = qobject_cast<SimulatedTransmissionModule*>(isoTpModule_)) {
+        QPointer<QObject> link(isoTpLink_.get());
+        module->request(QByteArray::fromStdString(request.data()), [this, link](const QByteArray& answer) {
+          if (!link || !isoTpEnabled_) return;
+          cmd::Response out;
+          out.mutable_isotpresp()->set_sourceid(0x18);
+          out.mutable_isotpresp()->set_data(answer.toStdString());
+          sendResponse(out);
+        });
+      }
+      auto* answer = r.mutable_isotpsendmessageresp();
+      answer->set_targetid(request.targetid());
+      answer->set_result(cmd::IsoTpSendMessageResp::Ok);
+      return r;
+    }
     default:
       if (fallback_) return fallback_(command);
       return std::nullopt;
   }
+}
+
+void SimulatedUnit::setIsoTpModule(SimulatedTransmissionModule* module) {
+  // Answers still on their way from an earlier module go with the old link object.
+  isoTpLink_ = std::make_unique<QObject>();
+  isoTpModule_ = module;
+  if (!module) return;
+  connect(module, &SimulatedTransmissionModule::unasked, isoTpLink_.get(), [this](const QByteArray& message) {
+    if (!isoTpEnabled_) return;
+    cmd::Response out;
+    out.mutable_isotpresp()->set_sourceid(0x18);
+    out.mutable_isotpresp()->set_data(message.toStdString());
+    sendResponse(out);
+  });
 }
 
 QByteArray SimulatedUnit::frameFor(const QByteArray& payload) const {

@@ -24,6 +24,8 @@ class LibSerialPort;
 
 namespace oskro::test {
 
+class SimulatedTransmissionModule;
+
 // A stand-in for the control unit on the master side of a pseudo-terminal. The application side
 // opens portName() through the real libserialport wrapper (the test pty shim makes that work).
 // The unit speaks the framing that its USB identity selects, answers ping and the read, write
@@ -101,6 +103,12 @@ class SimulatedUnit : public QObject {
   int maxOutstandingLoggerRequests() const { return loggerMaxOutstanding_; }
   int loggerPacketsSent() const { return loggerPacketsSent_; }
 
+  // ISO-TP relay to a transmission module: the unit acknowledges enable, disable and send, hands
+  // each sent message to the module and, while enabled, reports the module's answers (and what it
+  // sends unasked) as isoTpResp from address 0x18. Without a module, sent messages go nowhere.
+  void setIsoTpModule(SimulatedTransmissionModule* module);
+  bool isoTpEnabled() const { return isoTpEnabled_; }
+
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
 
@@ -165,6 +173,10 @@ class SimulatedUnit : public QObject {
   bool rebooting_ = false;
   int reboots_ = 0;
   std::unique_ptr<QTimer> rebootTimer_;
+
+  QObject* isoTpModule_ = nullptr;
+  std::unique_ptr<QObject> isoTpLink_;
+  bool isoTpEnabled_ = false;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;
