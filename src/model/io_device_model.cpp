@@ -36,6 +36,16 @@ bool IODeviceModel::channelInUse(qint64 channel) const {
   return false;
 }
 
+std::unique_ptr<IODevice> IODeviceModel::replaceDevice(IODevice* device, std::unique_ptr<IODevice> replacement) {
+  if (!device || !replacement) return nullptr;
+  auto it = std::find_if(devices_.begin(), devices_.end(), [device](const auto& d) { return d.get() == device; });
+  if (it == devices_.end()) return nullptr;
+  device->detach();
+  std::unique_ptr<IODevice> old = std::move(*it);
+  *it = std::move(replacement);
+  return old;
+}
+
 std::unique_ptr<IODevice> IODeviceModel::removeDevice(IODevice* device) {
   if (!device) return nullptr;
   device->detach();

@@ -52,6 +52,10 @@ class IODeviceModel {
   // removed device (none when the model did not hold it); the preset's devices are
   // destroyed.
   std::unique_ptr<IODevice> removeDevice(IODevice* device);
+  // Puts the replacement at the place of a device of the device list (which leaves its frame
+  // tables) and returns that device; nullptr, and nothing changed, when the list does not hold
+  // it. The replacement keeps its own ids.
+  std::unique_ptr<IODevice> replaceDevice(IODevice* device, std::unique_ptr<IODevice> replacement);
 
   std::vector<IODevice*> devicesInCategory(DeviceType type) const;
   // Inputs in model order, a group of inputs replaced by its members.

@@ -120,6 +120,8 @@ void SimulatedUnit::reboot(std::chrono::milliseconds downtime) {
     extractor_.clear();
     hangUpAt_.reset();
     loggerRunning_ = false;
+    candumpRunning_ = false;
+    if (candumpTimer_) candumpTimer_->stop();
     loggerOutstanding_ = 0;
     emit portVanished(vanished);
     if (!self) return;
@@ -268,6 +270,12 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(calibrationStatus_));
       return r;
     }
+    case cmd::Command::kCandumpStart:
+    case cmd::Command::kCandumpStop:
+    case cmd::Command::kCanSetupBaudrate:
+    case cmd::Command::kCanSetupTermination:
+    case cmd::Command::kCanSendMessage:
+      return answerCan(command);
     case cmd::Command::kLoggerStart:
       loggerChannels_.assign(command.loggerstart().inputs().begin(), command.loggerstart().inputs().end());
       loggerRunning_ = true;

@@ -108,6 +108,22 @@ class SimulatedUnit : public QObject {
   // sends unasked) as isoTpResp from address 0x18. Without a module, sent messages go nowhere.
   void setIsoTpModule(SimulatedTransmissionModule* module);
   bool isoTpEnabled() const { return isoTpEnabled_; }
+  // CAN capture. Between candumpStart and candumpStop the unit streams `candump` answers: every
+  // period (scaled by the timing source) `perTick` frames, frame n being candumpFrame(n).
+  // Bus set-up and send requests are recorded and answered with the bus they name.
+  enum class CanAnswer { ok, fault, none };
+  void setCandumpRate(std::chrono::milliseconds period, int perTick = 1);
+  void setCandumpStartAnswered(bool answered) { candumpStartAnswered_ = answered; }
+  void setCanAnswer(CanAnswer answer) { canAnswer_ = answer; }
+  // Misbehaviour: the candump field declares more bytes than the message holds.
+  void setCandumpOverlong(bool overlong) { candumpOverlong_ = overlong; }
+  bool candumpRunning() const { return candumpRunning_; }
+  std::uint64_t candumpFramesSent() const { return candumpSent_; }
+  // The n-th streamed frame: a cycle of standard, extended, FD with and without bit-rate switch
+  // and empty frames on buses 0 to 2, with bytes that change from frame to frame; its time
+  // stamp is n * 10 ms.
+  static cmd::CandumpResp candumpFrame(std::uint64_t n);
+  void sendCandumpFrame(const cmd::CandumpResp& frame);
 
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
@@ -140,6 +156,8 @@ class SimulatedUnit : public QObject {
   void onWritable();
   void handleCommand(const cmd::Command& command);
   std::optional<cmd::Response> answerFor(const cmd::Command& command);
+  std::optional<cmd::Response> answerCan(const cmd::Command& command);
+  void onCandumpTick();
   void writeOut(const QByteArray& bytes);
   template <typename Answer>
   void fillSegment(Answer* answer, std::uint32_t requested) const;
@@ -177,6 +195,14 @@ class SimulatedUnit : public QObject {
   QObject* isoTpModule_ = nullptr;
   std::unique_ptr<QObject> isoTpLink_;
   bool isoTpEnabled_ = false;
+  bool candumpRunning_ = false;
+  bool candumpStartAnswered_ = true;
+  bool candumpOverlong_ = false;
+  CanAnswer canAnswer_ = CanAnswer::ok;
+  std::chrono::milliseconds candumpPeriod_{10};
+  int candumpPerTick_ = 1;
+  std::uint64_t candumpSent_ = 0;
+  std::unique_ptr<QTimer> candumpTimer_;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;

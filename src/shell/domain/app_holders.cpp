@@ -1,5 +1,6 @@
 #include "shell/domain/app_holders.h"
 
+#include "features/can_dump/domain/candump_bloc.h"
 #include "shell/domain/service_registration.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "link/discovery/serial_device_cubit.h"
@@ -66,6 +67,15 @@ LiveDataAlertCubit& AppHolders::liveDataAlertCubit() {
     emit created(QStringLiteral("LiveDataAlertCubit"));
   }
   return *liveDataAlert_;
+}
+
+CandumpBloc& AppHolders::candumpBloc() {
+  if (!candump_) {
+    candump_ = std::make_unique<CandumpBloc>();
+    emit created(QStringLiteral("CandumpBloc"));
+    closers_.push_back([this] { candump_.reset(); });
+  }
+  return *candump_;
 }
 
 DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {

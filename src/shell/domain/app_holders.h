@@ -8,6 +8,7 @@
 
 namespace oskro {
 
+class CandumpBloc;
 class ConfigurationCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
@@ -40,6 +41,9 @@ class AppHolders : public QObject {
   // Made with the alert holder.
   DeviceLiveDataBloc& deviceLiveDataBloc();
   bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
+  // The live CAN capture.
+  CandumpBloc& candumpBloc();
+  bool hasCandumpBloc() const { return candump_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
 
@@ -55,6 +59,7 @@ class AppHolders : public QObject {
   std::unique_ptr<DeviceConfigurationCubit> deviceConfiguration_;
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
+  std::unique_ptr<CandumpBloc> candump_;
   bool configurationAsked_ = false;
 };
 

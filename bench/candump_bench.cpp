@@ -1,0 +1,205 @@
+// The CAN dump paths:
+// - import: a generated dump of 2 million lines (the usual log form, our capture form and the
+//   screen form mixed) parsed on one core; lines/s, MB/s and the peak memory of the process;
+// - capture: framed `candump` answers as they come off the serial line, decoded by the data
+//   source, turned into frames by the repository and taken by the capture holder (table update
+//   as a new state per frame, frame stream, capture file); frames/s, none lost;
+// - playback: one step and one seek in a playback of 1 million frames.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "core/base/command_messages.h"
+#include "core/platform/standard_folders.h"
+#include "features/can_dump/data/can_repository.h"
+#include "features/can_dump/data/candump_import_service.h"
+#include "features/can_dump/data/candump_log_service.h"
+#include "features/can_dump/domain/candump_bloc.h"
+#include "features/can_dump/domain/candump_state.h"
+#include "features/can_dump/domain/imported_playback.h"
+#include "link/serial_device_data_source.h"
+#include "link/serial_frames.h"
+
+using namespace oskro;
+
+namespace {
+
+QCoreApplication& app() {
+  static int argc = 1;
+  static char name[] = "candump_bench";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication instance(argc, argv);
+  return instance;
+}
+
+QByteArray generatedDump(int lines) {
+  QByteArray text;
+  text.reserve(qsizetype(lines) * 36);
+  char buffer[96];
+  for (int i = 0; i < lines; ++i) {
+    const double t = 1702566000.0 + i * 0.0005;
+    switch (i % 4) {
+      case 0:
+        text += QByteArray::number(t, 'f', 6).prepend('(') + ") can0 " + QByteArray::number(0x100 + i % 200, 16).toUpper() +
+                "#1122334455667788\n";
+        break;
+      case 1: {
+        const int n = std::snprintf(buffer, sizeof buffer, "%d.%06d 1 %08X 0011%02X33\n", i / 2000, (i % 2000) * 500,
+                                    0x18DA0000 + i % 50, i & 0xFF);
+        text.append(buffer, n);
+        break;
+      }
+      case 2:
+        text += QByteArray::number(t, 'f', 6).prepend('(') + ") can1 7DF##1AABBCCDDEEFF00112233\n";
+        break;
+      default:
+        text += QByteArray::number(t, 'f', 6) + " can0 123 [4] DE AD BE EF\n";
+        break;
+    }
+  }
+  return text;
+}
+
+void BM_ImportTwoMillionLines(benchmark::State& state) {
+  static const QByteArray dump = generatedDump(2'000'000);
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    auto result = CandumpImportService().loadFromTextWithProgress(dump, [](double) {});
+    frames = result.size();
+    benchmark::DoNotOptimize(result.data());
+  }
+  if (frames != 2'000'000) state.SkipWithError("lines lost");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["lines/s"] = benchmark::Counter(2'000'000.0, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(double(dump.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["peak RSS MB"] = double(usage.ru_maxrss) / 1024.0;
+  state.counters["bytes/frame"] = double(sizeof(CanFrame));
+}
+BENCHMARK(BM_ImportTwoMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A capture repository fed by the benchmark with the frames it decodes.
+class FedRepository final : public CanRepository {
+ public:
+  QCoro::Task<bool> startCandump() override { co_return true; }
+  QCoro::Task<bool> stopCandump() override { co_return true; }
+  QCoro::Task<ResponseStatus> setupBaudrate(int, int, bool, int) override { co_return ResponseStatus{}; }
+  QCoro::Task<ResponseStatus> setupTermination(int, bool) override { co_return ResponseStatus{}; }
+  QCoro::Task<ResponseStatus> sendMessage(int, std::uint32_t, QByteArray, bool, bool, bool) override {
+    co_return ResponseStatus{};
+  }
+  void feed(const CanFrame& frame) { emit frameReceived(frame); }
+};
+
+void BM_CaptureSerialToTable(benchmark::State& state) {
+  app();
+  constexpr int kFrames = 20000;
+  QByteArray wire;
+  for (int i = 0; i < kFrames; ++i) {
+    cmd::Response r;
+    auto* f = r.mutable_candump();
+    f->set_canid(std::uint32_t(i % 2));
+    f->set_msgid(std::uint32_t(0x100 + (i * 7) % 2000));
+    f->set_timestamp(std::uint32_t(i));
+    f->set_data(std::string{char(i), char(i >> 8), 3, 4, 5, 6, 7, 8});
+    wire += *frames::buildFrame(QByteArray::fromStdString(r.SerializeAsString()), true);
+  }
+  QTemporaryDir dir;
+  platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
+  std::size_t streamed = 0, tableStates = 0, rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto repository = std::make_shared<FedRepository>();
+    CandumpBloc bloc([repository] { return repository; }, nullptr);
+    streamed = tableStates = 0;
+    QObject::connect(&bloc, &CandumpBloc::frameCaptured, [&](const CanFrame&) { ++streamed; });
+    QObject::connect(&bloc, &CandumpBloc::stateChanged, [&](const CandumpState& s) {
+      if (const auto* st = std::get_if<CandumpStreaming>(&s); st && !st->latestByMsgId.isEmpty()) {
+        ++tableStates;
+        rows = st->latestByMsgId.size();
+      }
+    });
+    bloc.add(CandumpStart{});
+    while (!std::holds_alternative<CandumpStreaming>(bloc.state())) QCoreApplication::processEvents();
+    bool recorded = false;
+    [](CandumpBloc& b, bool& done) -> QCoro::Task<> {
+      co_await b.startRecording();
+      done = true;
+    }(bloc, recorded);
+    while (!recorded) QCoreApplication::processEvents();
+    frames::FrameExtractor extractor(true);
+    state.ResumeTiming();
+    // The bytes as the serial reader hands them over, in 4 KB chunks, decoded as the data
+    // source decodes them; the event loop runs between chunks as it would between reads.
+    for (qsizetype at = 0; at < wire.size(); at += 4096) {
+      extractor.feed(QByteArrayView(wire).sliced(at, std::min<qsizetype>(4096, wire.size() - at)),
+                     [&](QByteArray payload) {
+                       SerialDeviceDataSource::fixEmbeddedCandumpLength(payload);
+                       cmd::Response r;
+                       if (!r.ParseFromArray(payload.constData(), int(payload.size())) || !r.has_candump()) return;
+                       repository->feed(canFrameFromAnswer(r.candump()));
+                     });
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    state.PauseTiming();
+    bool closed = false;
+    [](CandumpBloc& b, bool& done) -> QCoro::Task<> {
+      co_await b.close();
+      done = true;
+    }(bloc, closed);
+    while (!closed) QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  if (streamed != std::size_t(kFrames) || tableStates != std::size_t(kFrames)) state.SkipWithError("frames lost");
+  state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows"] = double(rows);
+  platform::setStandardFolders(nullptr);
+}
+BENCHMARK(BM_CaptureSerialToTable)->Unit(benchmark::kMillisecond);
+
+void BM_PlaybackStep(benchmark::State& state) {
+  app();
+  static std::vector<CanFrame> frames = [] {
+    std::vector<CanFrame> out;
+    out.reserve(1'000'000);
+    for (int i = 0; i < 1'000'000; ++i)
+      out.push_back(CanFrame::make(i % 3, std::uint32_t((i * 13) % 300), false, i * 0.001, QByteArray(8, char(i))));
+    return out;
+  }();
+  ImportedPlayback playback;
+  playback.setFrames(frames);
+  std::size_t at = 500'000;
+  playback.setCurrentIndex(at);
+  for (auto _ : state) {
+    playback.setCurrentIndex(++at);
+    benchmark::DoNotOptimize(playback.rows().data());
+  }
+  state.counters["steps/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PlaybackStep)->Unit(benchmark::kMicrosecond);
+
+void BM_PlaybackSeek(benchmark::State& state) {
+  app();
+  std::vector<CanFrame> frames;
+  frames.reserve(1'000'000);
+  for (int i = 0; i < 1'000'000; ++i)
+    frames.push_back(CanFrame::make(i % 3, std::uint32_t((i * 13) % 300), false, i * 0.001, QByteArray(8, char(i))));
+  ImportedPlayback playback;
+  playback.setFrames(std::move(frames));
+  playback.setCurrentIndex(999'999);  // checkpoints made once
+  std::uint64_t x = 12345;
+  for (auto _ : state) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    playback.setCurrentIndex(std::size_t((x >> 33) % 1'000'000));
+    benchmark::DoNotOptimize(playback.rows().data());
+  }
+  state.counters["seeks/s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PlaybackSeek)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
