@@ -12,6 +12,7 @@ class ConfigurationCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
+class MapTuningCubit;
 class SerialDeviceCubit;
 
 // The application-wide state holders. Each is created the first time it is asked for, after
@@ -42,6 +43,8 @@ class AppHolders : public QObject {
   bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
+  MapTuningCubit& mapTuningCubit();
+  bool hasMapTuningCubit() const { return mapTuning_ != nullptr; }
 
  signals:
   // A holder was created (its name, for tests and diagnostics).
@@ -55,6 +58,7 @@ class AppHolders : public QObject {
   std::unique_ptr<DeviceConfigurationCubit> deviceConfiguration_;
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
+  std::unique_ptr<MapTuningCubit> mapTuning_;
   bool configurationAsked_ = false;
 };
 
