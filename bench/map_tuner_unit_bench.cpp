@@ -62,8 +62,7 @@ void BM_MapTuner_SetValueRoundTrip(benchmark::State& state) {
     ++n;
   }
   state.counters["requests/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["CPU us/request"] = benchmark::Counter(double(state.iterations()) / 1e6,
-                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // CPU per request: the CPU column (both ends of the link run in this process).
 }
 BENCHMARK(BM_MapTuner_SetValueRoundTrip)->UseRealTime();
 
