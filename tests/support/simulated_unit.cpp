@@ -70,6 +70,7 @@ QByteArray SimulatedUnit::segment(std::uint32_t number) const {
 
 void SimulatedUnit::setSegment(std::uint32_t number, QByteArray content) {
   segments_[number] = std::move(content);
+  if (number == 0) reloadTunerMaps();
 }
 
 void SimulatedUnit::refuseErases(int count, cmd::CommandResult result) {
@@ -177,6 +178,7 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QPointer<SimulatedUnit> self(this);
   emit commandReceived(command);
   if (!self || silent_) return;
+  if (handleMapTuner(command)) return;
   const std::optional<cmd::Response> answer = answerFor(command);
   if (!answer) return;
   const bool loggerData = answer->has_loggerdata();
@@ -237,6 +239,7 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
         answer->set_result(cmd::notSupported);
       } else {
         it->second = QByteArray::fromStdString(request.data());
+        if (request.segment() == 0) reloadTunerMaps();
         answer->set_result(cmd::ok);
         answer->set_byteswritten(std::uint32_t(request.data().size()));
       }

@@ -124,6 +124,30 @@ class SimulatedUnit : public QObject {
   // stamp is n * 10 ms.
   static cmd::CandumpResp candumpFrame(std::uint64_t n);
   void sendCandumpFrame(const cmd::CandumpResp& frame);
+  // Map tuner. The unit's maps are those of the configuration in segment 0 (by the id of each
+  // ConfigData map, cells from its raw Map3D), taken again whenever that segment is written or
+  // set. Set value and set label change them and answer with the echoed fields and a result.
+  struct TunerMap {
+    std::vector<std::int32_t> x;
+    std::vector<std::int32_t> y;
+    std::vector<std::int32_t> values;  // row by row, one row per y value
+    bool operator==(const TunerMap&) const = default;
+  };
+  const std::map<std::uint32_t, TunerMap>& tunerMaps() const { return tunerMaps_; }
+  void setTunerMap(std::uint32_t id, TunerMap map) { tunerMaps_[id] = std::move(map); }
+  // The unit's last lookup of a map: these raw inputs, answered with the map's cell at the last
+  // breakpoints not above them.
+  void setLastLookup(std::uint32_t id, std::int32_t x, std::int32_t y) { lastLookups_[id] = {x, y}; }
+  // Misbehaviour of the map tuner answers.
+  void refuseMapSets(int count, cmd::MapTunerCommandResult result = cmd::mapTunerValidationError) {
+    mapSetRefusals_ = count;
+    mapSetRefusal_ = result;
+  }
+  void setMapAnswersEcho(bool echo) { mapEcho_ = echo; }          // false: no echoed fields
+  void setMapAnswerDelay(std::chrono::milliseconds delay) { mapDelay_ = delay; }  // scaled
+  void setMapSilent(bool silent) { mapSilent_ = silent; }        // map tuner requests go unanswered
+  void setMapAnswerTwice(bool twice) { mapTwice_ = twice; }      // every map tuner answer sent twice
+  int mapTunerRequests() const { return mapTunerRequests_; }
 
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
@@ -159,6 +183,9 @@ class SimulatedUnit : public QObject {
   std::optional<cmd::Response> answerCan(const cmd::Command& command);
   void onCandumpTick();
   void writeOut(const QByteArray& bytes);
+  void reloadTunerMaps();
+  bool handleMapTuner(const cmd::Command& command);
+  std::optional<cmd::Response> answerMapTuner(const cmd::Command& command);
   template <typename Answer>
   void fillSegment(Answer* answer, std::uint32_t requested) const;
 
@@ -203,6 +230,15 @@ class SimulatedUnit : public QObject {
   int candumpPerTick_ = 1;
   std::uint64_t candumpSent_ = 0;
   std::unique_ptr<QTimer> candumpTimer_;
+  std::map<std::uint32_t, TunerMap> tunerMaps_;
+  std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> lastLookups_;
+  int mapSetRefusals_ = 0;
+  cmd::MapTunerCommandResult mapSetRefusal_ = cmd::mapTunerValidationError;
+  bool mapEcho_ = true;
+  std::chrono::milliseconds mapDelay_{0};
+  bool mapSilent_ = false;
+  bool mapTwice_ = false;
+  int mapTunerRequests_ = 0;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;

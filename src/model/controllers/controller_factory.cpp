@@ -48,7 +48,7 @@ void ControllerFactory::append(std::shared_ptr<JsonController> controller) {
 
 qint64 ControllerFactory::assignMapIds(MapItemData& node, qint64 next) {
   node.setMapId(QString::number(next));
-  if (MapDataTableModel* table = node.mapModel()) table->setMapId(next);
+  if (MapDataTableModel* table = node.mapModel()) table->setLocalMapId(next);
   qint64 n = next + 1;
   for (const auto& child : node.children()) n = assignMapIds(*child, n);
   return n;

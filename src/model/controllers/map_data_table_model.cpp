@@ -106,6 +106,13 @@ QByteArray MapDataTableModel::serialize() const {
 
 void MapDataTableModel::setMapId(qint64 id) {
   data_.mapId = id;
+  unitNumbered_ = true;
+  emit changed();
+}
+
+void MapDataTableModel::setLocalMapId(qint64 id) {
+  data_.mapId = id;
+  unitNumbered_ = false;
   emit changed();
 }
 

@@ -51,7 +51,14 @@ class MapDataTableModel : public QObject, public IMapDataTableModel {
   // ControllerError for a product that is not finite or outside 32 bits.
   QByteArray serialize() const override;
 
+  // The id the configuration codec gives (read from a configuration, or numbered for a
+  // write): the unit knows the map under it.
   void setMapId(qint64 id) override;
+  // An id numbered locally, for a controller added since the last read or write: the unit
+  // does not know the map under it (it may name another map there).
+  void setLocalMapId(qint64 id);
+  // Whether requests to the unit may name this map by its id.
+  bool hasUnitMapId() const { return data_.mapId.has_value() && data_.mapId.value() > 0 && unitNumbered_; }
   // The id number, or 0 while it has none.
   qint64 getMapId() const { return data_.mapId.value_or(0); }
   std::optional<qint64> mapId() const override { return data_.mapId; }
@@ -67,6 +74,7 @@ class MapDataTableModel : public QObject, public IMapDataTableModel {
  private:
   MapMetaData meta_;
   MapData data_;
+  bool unitNumbered_ = false;
 };
 
 }  // namespace oskro

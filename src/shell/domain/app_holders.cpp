@@ -7,6 +7,7 @@
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
+#include "features/map_tuning/domain/map_tuning_cubit.h"
 
 namespace oskro {
 
@@ -58,6 +59,15 @@ DeviceConfigurationCubit& AppHolders::deviceConfigurationCubit() {
     emit created(QStringLiteral("DeviceConfigurationCubit"));
   }
   return *deviceConfiguration_;
+}
+
+MapTuningCubit& AppHolders::mapTuningCubit() {
+  if (!mapTuning_) {
+    mapTuning_ = std::make_unique<MapTuningCubit>();
+    closers_.push_back([this] { mapTuning_.reset(); });
+    emit created(QStringLiteral("MapTuningCubit"));
+  }
+  return *mapTuning_;
 }
 
 LiveDataAlertCubit& AppHolders::liveDataAlertCubit() {

@@ -13,6 +13,7 @@ class ConfigurationCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
+class MapTuningCubit;
 class SerialDeviceCubit;
 
 // The application-wide state holders. Each is created the first time it is asked for, after
@@ -46,6 +47,8 @@ class AppHolders : public QObject {
   bool hasCandumpBloc() const { return candump_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
+  MapTuningCubit& mapTuningCubit();
+  bool hasMapTuningCubit() const { return mapTuning_ != nullptr; }
 
  signals:
   // A holder was created (its name, for tests and diagnostics).
@@ -60,6 +63,7 @@ class AppHolders : public QObject {
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
   std::unique_ptr<CandumpBloc> candump_;
+  std::unique_ptr<MapTuningCubit> mapTuning_;
   bool configurationAsked_ = false;
 };
 

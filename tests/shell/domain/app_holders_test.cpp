@@ -9,6 +9,7 @@
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
+#include "features/map_tuning/domain/map_tuning_cubit.h"
 #include "model/config/config_deserialize.h"
 
 namespace oskro {
@@ -40,6 +41,23 @@ TEST(AppHolders, MadeAtFirstUseAfterTheirDependenciesAndClosedInReverse) {
   }
   EXPECT_EQ(events, (QStringList{"closed DeviceConfigurationCubit", "closed DeviceLiveDataBloc",
                                  "closed LiveDataAlertCubit"}));
+}
+
+// The map tuning workspace is one holder for the whole application, made at first use.
+TEST(AppHolders, HoldOneMapTuningWorkspace) {
+  AppHolders::Factories none;
+  QStringList events;
+  {
+    AppHolders holders(none);
+    QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { events << "made " + name; });
+    EXPECT_FALSE(holders.hasMapTuningCubit());
+    MapTuningCubit& workspace = holders.mapTuningCubit();
+    EXPECT_EQ(&holders.mapTuningCubit(), &workspace);
+    EXPECT_EQ(workspace.state().revision, 0);
+    EXPECT_FALSE(workspace.lastStateRestored());
+    QObject::connect(&workspace, &QObject::destroyed, [&] { events << "closed MapTuningCubit"; });
+  }
+  EXPECT_EQ(events, (QStringList{"made MapTuningCubit", "closed MapTuningCubit"}));
 }
 
 // The shell's holders provide this holder as their configuration status.
