@@ -61,6 +61,7 @@ constexpr std::array kIcons{
     IconEntry{Icon::check, "check", 0xe5ca},              // check
     IconEntry{Icon::close, "close", 0xe5cd},              // close
     IconEntry{Icon::warning, "warning", 0xe002},          // warning
+    IconEntry{Icon::person, "person", 0xe7fd},            // person
     IconEntry{Icon::windowMinimize, "windowMinimize", 0xe15b},  // remove
     IconEntry{Icon::windowMaximize, "windowMaximize", 0xe3c6},  // crop_square
     IconEntry{Icon::windowRestore, "windowRestore", 0xe3e0},    // filter_none

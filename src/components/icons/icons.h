@@ -60,6 +60,7 @@ enum class Icon {
   check,
   close,
   warning,
+  person,
   // Window buttons
   windowMinimize,
   windowMaximize,

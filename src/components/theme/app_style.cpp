@@ -68,8 +68,8 @@ QString chevronFile(const QColor& color) {
   static const QString folder =
       QDir::temp().filePath(QStringLiteral("zelvo-oskro-style-%1").arg(QCoreApplication::applicationPid()));
   QDir().mkpath(folder);
-  const QString path = QDir(folder).filePath(QStringLiteral("chevron-down-%1.png").arg(color.rgba(), 8, 16, QLatin1Char('0')));
-  if (!QFileInfo::exists(path)) iconPixmap(Icon::chevronDown, color, 12, 2.0).save(path, "PNG");
+  const QString path = QDir(folder).filePath(QStringLiteral("chevron-down-16-%1.png").arg(color.rgba(), 8, 16, QLatin1Char('0')));
+  if (!QFileInfo::exists(path)) iconPixmap(Icon::chevronDown, color, 16, 2.0).save(path, "PNG");
   return path;
 }
 
@@ -140,7 +140,7 @@ QComboBox {
 QComboBox:hover { background: @controlHover; }
 QComboBox:on { background: @controlPressed; }
 QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
-QComboBox::down-arrow { image: url(@chevronDown); width: 12px; height: 12px; }
+QComboBox::down-arrow { image: url(@chevronDown); width: 16px; height: 16px; }
 QComboBox::down-arrow:disabled { image: url(@chevronDownDisabled); }
 QComboBox QAbstractItemView {
   background: @card; color: @text; border: 1px solid @controlBorder; padding: 4px; outline: none;

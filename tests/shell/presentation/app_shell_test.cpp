@@ -235,8 +235,9 @@ TEST_F(AppShellTest, PaneAndTitleBarIconsInBothLooks) {
   clickEntry("Connect");
   ASSERT_TRUE(waitUntil([&] { return isConnected(app->holders->serialDeviceCubit().state()); }, 10000));
   ASSERT_TRUE(waitUntil([&] { return home()->command("Write") != nullptr; }));
-  pane()->itemFor("ZOZ0042 Device (Connected)")->setExpanded(true);
-  pane()->itemFor("Expert Tools")->setExpanded(true);
+  // The look the connection applies settles before the looks are switched.
+  QTest::qWait(50);
+  settle();
 
   auto ink = [](const QIcon& icon) {
     const QImage image = icon.pixmap(QSize(20, 20), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -253,11 +254,19 @@ TEST_F(AppShellTest, PaneAndTitleBarIconsInBothLooks) {
   for (auto [mode, look] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"}}) {
     SCOPED_TRACE(look);
     appTheme().setMode(mode);
-    const QColor text = ThemeColors::current().text;
+    const ThemeColors colors = ThemeColors::current();
+    ASSERT_EQ(colors.isDark(), mode == ThemeMode::dark);
+    const QColor text = colors.text;
+    pane()->setLayoutMode(PaneLayout::expanded);
+    pane()->itemFor("ZOZ0042 Device (Connected)")->setExpanded(true);
+    pane()->itemFor("Expert Tools")->setExpanded(true);
     ASSERT_TRUE(waitUntil([&] {
       return home()->command("Write") && ink(home()->command("Write")->icon()).rgb() == text.rgb() &&
-             ink(pane()->itemFor("Home")->icon(0)).rgb() == text.rgb();
+             ink(pane()->itemFor("Home")->icon(0)).rgb() == text.rgb() &&
+             home()->palette().color(QPalette::Text).rgb() == text.rgb();
     }));
+    QTest::qWait(50);
+    settle();
     for (const QString& title : entries) {
       QTreeWidgetItem* item = pane()->itemFor(title);
       ASSERT_TRUE(item) << title.toStdString();
