@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QDebug>
+#include <QMessageBox>
 #include <QTimer>
 #include <memory>
 
+#include "components/icons/icons.h"
 #include "components/theme/app_style.h"
 #include "core/base/app_info.h"
 #include "shell/presentation/app_shell.h"
@@ -26,6 +28,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(oskro::AppInfo::title());
   QApplication::setApplicationVersion(oskro::AppInfo::version());
+  // Every icon is drawn from one font: without it the window would show blanks, so it does
+  // not open at all.
+  if (const QString error = oskro::loadIconFont(); !error.isEmpty()) {
+    qCritical().noquote() << error;
+    QMessageBox::critical(nullptr, oskro::AppInfo::title(), error);
+    return 1;
+  }
   // The look follows the application's theme from before the first frame on.
   oskro::AppStyle style(oskro::appTheme());
   style.install();

@@ -69,12 +69,14 @@ TEST(AppWindow, TitleBarMaximizesAndRestoresAndItsButtonSaysWhich) {
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QToolButton* middle = window.titleBar()->maximizeButton();
-  const QString maximizeGlyph = middle->text();
+  auto shown = [&] { return middle->icon().pixmap(QSize(16, 16), 1.0).toImage(); };
+  const QImage maximizeIcon = shown();
+  ASSERT_FALSE(maximizeIcon.isNull());
   QTest::mouseDClick(window.titleBar(), Qt::LeftButton, {}, QPoint(200, 10));
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }));
-  EXPECT_NE(middle->text(), maximizeGlyph);  // now it offers to restore
+  EXPECT_NE(shown(), maximizeIcon);  // now it offers to restore
   QTest::mouseClick(middle, Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }));
-  EXPECT_EQ(middle->text(), maximizeGlyph);
+  EXPECT_EQ(shown(), maximizeIcon);
   window.setCloseConfirmation([](QWidget*) { return true; });
 }

@@ -33,7 +33,7 @@ QFont pixelFont(const QFont& base, int px, bool bold) {
 }
 }  // namespace
 
-ActionTileButton::ActionTileButton(IconKind icon, const QString& title, const QString& subtitle, Action onPressed,
+ActionTileButton::ActionTileButton(Icon icon, const QString& title, const QString& subtitle, Action onPressed,
                                    const AccentColor& accent, bool accentIcon, QWidget* parent)
     : QWidget(parent),
       icon_(icon),

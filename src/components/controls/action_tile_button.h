@@ -21,7 +21,7 @@ class ActionTileButton : public QWidget {
  public:
   using Action = std::function<QCoro::Task<>()>;
 
-  ActionTileButton(IconKind icon, const QString& title, const QString& subtitle, Action onPressed,
+  ActionTileButton(Icon icon, const QString& title, const QString& subtitle, Action onPressed,
                    const AccentColor& accent, bool accentIcon, QWidget* parent = nullptr);
 
   bool isBusy() const { return busy_; }
@@ -54,7 +54,7 @@ class ActionTileButton : public QWidget {
   QCoro::Task<> handlePressed();
   void restyle();
 
-  IconKind icon_;
+  Icon icon_;
   QString title_;
   QString subtitle_;
   Action onPressed_;

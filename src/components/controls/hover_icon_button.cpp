@@ -4,7 +4,7 @@
 
 namespace oskro {
 
-HoverIconButton::HoverIconButton(IconKind icon, int iconSize, int size, std::optional<QColor> iconColor,
+HoverIconButton::HoverIconButton(Icon icon, int iconSize, int size, std::optional<QColor> iconColor,
                                  std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), iconSize_(iconSize), size_(size), iconColor_(iconColor) {
   setFixedSize(size, size);

@@ -12,7 +12,7 @@ namespace oskro {
 class HoverIconButton : public QAbstractButton {
   Q_OBJECT
  public:
-  HoverIconButton(IconKind icon, int iconSize, int size, std::optional<QColor> iconColor,
+  HoverIconButton(Icon icon, int iconSize, int size, std::optional<QColor> iconColor,
                   std::function<void()> onPressed, QWidget* parent = nullptr);
 
   QColor fillColor() const;
@@ -27,7 +27,7 @@ class HoverIconButton : public QAbstractButton {
   bool hitButton(const QPoint& pos) const override;
 
  private:
-  IconKind icon_;
+  Icon icon_;
   int iconSize_;
   int size_;
   std::optional<QColor> iconColor_;

@@ -79,7 +79,7 @@ InfoBar::InfoBar(QWidget* host, const QString& message, InfoBarSeverity severity
   closeButton_->setObjectName("infoBarClose");
   closeButton_->setAutoRaise(true);
   closeButton_->setToolTip(QStringLiteral("Close"));
-  closeButton_->setIcon(drawnIcon(IconKind::close, ThemeColors::current().text));
+  closeButton_->setIcon(themedIcon(Icon::close, ThemeColors::current().text));
   row->addWidget(closeButton_, 0, Qt::AlignTop);
   connect(closeButton_, &QToolButton::clicked, this, &InfoBar::dismiss);
   timer_->setSingleShot(true);

@@ -58,7 +58,7 @@ class FlyoutButton : public QAbstractButton {
     p.setPen(isEnabled() ? c.text : c.disabledText);
     p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
-    paintIcon(p, IconKind::chevronDown, QRectF(width() - 24, height() / 2.0 - 6, 12, 12),
+    paintIcon(p, Icon::chevronDown, QRectF(width() - 24, height() / 2.0 - 6, 12, 12),
               isEnabled() ? c.secondaryText : c.disabledText);
   }
 
@@ -253,8 +253,8 @@ MultiSelectFlyout::MultiSelectFlyout(QVariantList items, QVariantList selected, 
   filter_->setObjectName("flyoutFilter");
   filter_->setPlaceholderText(filterHint);
   const ThemeColors c = ThemeColors::current();
-  filter_->addAction(drawnIcon(IconKind::search, c.secondaryText), QLineEdit::LeadingPosition);
-  auto* clear = filter_->addAction(drawnIcon(IconKind::close, c.secondaryText), QLineEdit::TrailingPosition);
+  filter_->addAction(themedIcon(Icon::search, c.secondaryText), QLineEdit::LeadingPosition);
+  auto* clear = filter_->addAction(themedIcon(Icon::close, c.secondaryText), QLineEdit::TrailingPosition);
   clear->setObjectName("flyoutFilterClear");
   clear->setToolTip(QStringLiteral("Clear"));
   clear->setVisible(false);

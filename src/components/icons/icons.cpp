@@ -1,149 +1,249 @@
 #include "components/icons/icons.h"
 
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIconEngine>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPixmapCache>
+#include <QRawFont>
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
 
 namespace oskro {
 
-void paintIcon(QPainter& painter, IconKind kind, const QRectF& box, const QColor& color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  // Icons are laid out on a 16 x 16 grid and scaled into the box.
-  const qreal side = std::min(box.width(), box.height());
-  painter.translate(box.center().x() - side / 2, box.center().y() - side / 2);
-  painter.scale(side / 16.0, side / 16.0);
-  QPen pen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  switch (kind) {
-    case IconKind::search:
-      painter.drawEllipse(QPointF(6.6, 6.6), 4.4, 4.4);
-      painter.drawLine(QPointF(9.9, 9.9), QPointF(14, 14));
-      break;
-    case IconKind::chevronDown:
-      painter.drawPolyline(QPolygonF({QPointF(3.5, 6), QPointF(8, 10.5), QPointF(12.5, 6)}));
-      break;
-    case IconKind::chevronUp:
-      painter.drawPolyline(QPolygonF({QPointF(3.5, 10), QPointF(8, 5.5), QPointF(12.5, 10)}));
-      break;
-    case IconKind::chevronRight:
-      painter.drawPolyline(QPolygonF({QPointF(6, 3.5), QPointF(10.5, 8), QPointF(6, 12.5)}));
-      break;
-    case IconKind::chevronLeft:
-      painter.drawPolyline(QPolygonF({QPointF(10, 3.5), QPointF(5.5, 8), QPointF(10, 12.5)}));
-      break;
-    case IconKind::check:
-      pen.setWidthF(1.7);
-      painter.setPen(pen);
-      painter.drawPolyline(QPolygonF({QPointF(2.5, 8.5), QPointF(6.2, 12), QPointF(13.5, 4.2)}));
-      break;
-    case IconKind::close:
-      painter.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
-      painter.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
-      break;
-    case IconKind::add:
-      painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
-      painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
-      break;
-    case IconKind::remove:
-      painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
-      break;
-    case IconKind::edit: {
-      QPainterPath path;
-      path.moveTo(3, 13);
-      path.lineTo(3.6, 10.2);
-      path.lineTo(10.8, 3);
-      path.lineTo(13, 5.2);
-      path.lineTo(5.8, 12.4);
-      path.closeSubpath();
-      painter.drawPath(path);
-      painter.drawLine(QPointF(9.4, 4.4), QPointF(11.6, 6.6));
-      break;
-    }
-    case IconKind::trash:
-      painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
-      painter.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6.5, 2.3), QPointF(9.5, 2.3), QPointF(10, 4)}));
-      painter.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(4.8, 13.7), QPointF(11.2, 13.7), QPointF(12, 4)}));
-      painter.drawLine(QPointF(6.7, 6.5), QPointF(6.9, 11.3));
-      painter.drawLine(QPointF(9.3, 6.5), QPointF(9.1, 11.3));
-      break;
-    case IconKind::upload:
-      painter.drawLine(QPointF(8, 11), QPointF(8, 2.5));
-      painter.drawPolyline(QPolygonF({QPointF(4.5, 6), QPointF(8, 2.5), QPointF(11.5, 6)}));
-      painter.drawLine(QPointF(3, 13.5), QPointF(13, 13.5));
-      break;
-    case IconKind::download:
-      painter.drawLine(QPointF(8, 2.5), QPointF(8, 11));
-      painter.drawPolyline(QPolygonF({QPointF(4.5, 7.5), QPointF(8, 11), QPointF(11.5, 7.5)}));
-      painter.drawLine(QPointF(3, 13.5), QPointF(13, 13.5));
-      break;
-    case IconKind::refresh: {
-      painter.drawArc(QRectF(2.8, 2.8, 10.4, 10.4), 60 * 16, 290 * 16);
-      painter.drawPolyline(QPolygonF({QPointF(10.2, 1.8), QPointF(10.8, 4.6), QPointF(8, 5.2)}));
-      break;
-    }
-    case IconKind::settings: {
-      painter.drawEllipse(QPointF(8, 8), 2.2, 2.2);
-      QPainterPath gear;
-      for (int i = 0; i < 8; ++i) {
-        const qreal a0 = (i * 45.0 - 10) * std::numbers::pi / 180, a1 = (i * 45.0 + 10) * std::numbers::pi / 180;
-        const qreal a2 = (i * 45.0 + 22.5 - 8) * std::numbers::pi / 180;
-        const QPointF p0(8 + 6.2 * std::cos(a0), 8 + 6.2 * std::sin(a0));
-        const QPointF p1(8 + 6.2 * std::cos(a1), 8 + 6.2 * std::sin(a1));
-        const QPointF p2(8 + 4.6 * std::cos(a2), 8 + 4.6 * std::sin(a2));
-        if (i == 0) gear.moveTo(p0); else gear.lineTo(p0);
-        gear.lineTo(p1);
-        gear.lineTo(p2);
-      }
-      gear.closeSubpath();
-      painter.drawPath(gear);
-      break;
-    }
-    case IconKind::windowMinimize:
-      pen.setWidthF(1.0);
-      painter.setPen(pen);
-      painter.drawLine(QPointF(3, 8), QPointF(13, 8));
-      break;
-    case IconKind::windowMaximize:
-      pen.setWidthF(1.0);
-      painter.setPen(pen);
-      painter.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.5, 1.5);
-      break;
-    case IconKind::windowRestore:
-      pen.setWidthF(1.0);
-      painter.setPen(pen);
-      painter.drawRoundedRect(QRectF(3.5, 5.5, 7, 7), 1.2, 1.2);
-      painter.drawPolyline(QPolygonF({QPointF(5.5, 3.5), QPointF(12.5, 3.5), QPointF(12.5, 10.5)}));
-      break;
-    case IconKind::warning:
-      painter.drawPolygon(QPolygonF({QPointF(8, 2.2), QPointF(14.3, 13.3), QPointF(1.7, 13.3)}));
-      painter.drawLine(QPointF(8, 6.3), QPointF(8, 9.2));
-      pen.setWidthF(1.9);
-      painter.setPen(pen);
-      painter.drawPoint(QPointF(8, 11.3));
-      break;
+namespace {
+
+struct IconEntry {
+  Icon icon;
+  const char* name;
+  char32_t codePoint;  // in the Material Icons font; the comment gives the font's own name
+};
+
+// The one list of the application's icons.
+constexpr std::array kIcons{
+    IconEntry{Icon::home, "home", 0xe88a},                // home
+    IconEntry{Icon::scan, "scan", 0xe627},                // sync
+    IconEntry{Icon::usb, "usb", 0xe1e0},                  // usb
+    IconEntry{Icon::usbOff, "usbOff", 0xe4fa},            // usb_off
+    IconEntry{Icon::usbConnected, "usbConnected", 0xefe6},  // cable
+    IconEntry{Icon::plug, "plug", 0xe63c},                // power
+    IconEntry{Icon::unplug, "unplug", 0xe646},            // power_off
+    IconEntry{Icon::configuration, "configuration", 0xe429},  // tune
+    IconEntry{Icon::controller, "controller", 0xe322},    // memory
+    IconEntry{Icon::io, "io", 0xe8c0},                    // settings_input_component
+    IconEntry{Icon::tuning, "tuning", 0xe3ec},            // grid_on
+    IconEntry{Icon::expert, "expert", 0xe869},            // build
+    IconEntry{Icon::calculator, "calculator", 0xea5f},    // calculate
+    IconEntry{Icon::segments, "segments", 0xe1db},        // storage
+    IconEntry{Icon::compare, "compare", 0xeb7d},          // difference
+    IconEntry{Icon::canDump, "canDump", 0xeb2f},          // lan
+    IconEntry{Icon::dataLogger, "dataLogger", 0xe6e1},    // show_chart
+    IconEntry{Icon::firmware, "firmware", 0xe2c3},        // cloud_upload
+    IconEntry{Icon::settings, "settings", 0xe8b8},        // settings
+    IconEntry{Icon::menu, "menu", 0xe5d2},                // menu
+    IconEntry{Icon::search, "search", 0xe8b6},            // search
+    IconEntry{Icon::upload, "upload", 0xf09b},            // upload
+    IconEntry{Icon::download, "download", 0xf090},        // download
+    IconEntry{Icon::backup, "backup", 0xe8ba},            // settings_backup_restore
+    IconEntry{Icon::restart, "restart", 0xf053},          // restart_alt
+    IconEntry{Icon::record, "record", 0xe061},            // fiber_manual_record
+    IconEntry{Icon::stop, "stop", 0xe047},                // stop
+    IconEntry{Icon::add, "add", 0xe145},                  // add
+    IconEntry{Icon::remove, "remove", 0xe15b},            // remove
+    IconEntry{Icon::edit, "edit", 0xe3c9},                // edit
+    IconEntry{Icon::trash, "trash", 0xe872},              // delete
+    IconEntry{Icon::refresh, "refresh", 0xe5d5},          // refresh
+    IconEntry{Icon::chevronDown, "chevronDown", 0xe5cf},  // expand_more
+    IconEntry{Icon::chevronUp, "chevronUp", 0xe5ce},      // expand_less
+    IconEntry{Icon::chevronLeft, "chevronLeft", 0xe5cb},  // chevron_left
+    IconEntry{Icon::chevronRight, "chevronRight", 0xe5cc},  // chevron_right
+    IconEntry{Icon::check, "check", 0xe5ca},              // check
+    IconEntry{Icon::close, "close", 0xe5cd},              // close
+    IconEntry{Icon::warning, "warning", 0xe002},          // warning
+    IconEntry{Icon::person, "person", 0xe7fd},            // person
+    IconEntry{Icon::windowMinimize, "windowMinimize", 0xe15b},  // remove
+    IconEntry{Icon::windowMaximize, "windowMaximize", 0xe3c6},  // crop_square
+    IconEntry{Icon::windowRestore, "windowRestore", 0xe3e0},    // filter_none
+    IconEntry{Icon::windowClose, "windowClose", 0xe5cd},        // close
+};
+
+constexpr bool tableFollowsTheEnum() {
+  for (std::size_t i = 0; i < kIcons.size(); ++i)
+    if (static_cast<std::size_t>(kIcons[i].icon) != i) return false;
+  return true;
+}
+static_assert(tableFollowsTheEnum(), "every icon has its row, in the order of the enum");
+static_assert(static_cast<std::size_t>(Icon::windowClose) + 1 == kIcons.size(), "every icon has its row");
+
+const IconEntry& entryOf(Icon icon) { return kIcons[static_cast<std::size_t>(icon)]; }
+
+const std::array<Icon, kIcons.size()>& iconList() {
+  static const auto list = [] {
+    std::array<Icon, kIcons.size()> out{};
+    for (std::size_t i = 0; i < kIcons.size(); ++i) out[i] = kIcons[i].icon;
+    return out;
+  }();
+  return list;
+}
+
+// The family the font registers under; taken from the file once it is loaded.
+QString& loadedFamily() {
+  static QString family;
+  return family;
+}
+
+QString glyphText(Icon icon) {
+  const char32_t cp = entryOf(icon).codePoint;
+  return QString::fromUcs4(&cp, 1);
+}
+
+QColor dimmed(const QColor& color) {
+  QColor c = color;
+  c.setAlphaF(c.alphaF() / 3);
+  return c;
+}
+
+// Draws a glyph at each size and ratio a widget asks for, so that nothing is scaled.
+class GlyphIconEngine : public QIconEngine {
+ public:
+  GlyphIconEngine(Icon icon, QColor normal, QColor disabled, QColor active)
+      : icon_(icon), normal_(normal), disabled_(disabled), active_(active) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    paintIcon(*painter, icon_, rect, colorFor(mode));
   }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+
+  // `size` is in device pixels; QIcon sets the ratio on what it hands out.
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal) override {
+    if (size.isEmpty()) return {};
+    const QColor color = colorFor(mode);
+    const QString key = QStringLiteral("oskro-icon-%1-%2-%3x%4")
+                            .arg(entryOf(icon_).codePoint, 0, 16)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(size.width())
+                            .arg(size.height());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) return pixmap;
+    pixmap = QPixmap(size);
+    pixmap.fill(Qt::transparent);
+    {
+      QPainter p(&pixmap);
+      paintIcon(p, icon_, QRectF(QPointF(0, 0), QSizeF(size)), color);
+    }
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+  }
+
+  QIconEngine* clone() const override { return new GlyphIconEngine(*this); }
+  QString key() const override { return QStringLiteral("oskro-glyph"); }
+  bool isNull() override { return false; }
+
+ private:
+  QColor colorFor(QIcon::Mode mode) const {
+    switch (mode) {
+      case QIcon::Disabled:
+        return disabled_.isValid() ? disabled_ : dimmed(normal_);
+      case QIcon::Active:
+        return active_.isValid() ? active_ : normal_;
+      default:
+        return normal_;
+    }
+  }
+
+  Icon icon_;
+  QColor normal_;
+  QColor disabled_;
+  QColor active_;
+};
+
+}  // namespace
+
+QString loadIconFont(const QString& fontFile) {
+  const auto failure = [&](const QString& what) {
+    return QStringLiteral("The icon font \"%1\" %2. Install the package \"%3\" (apt-get install %3).")
+        .arg(fontFile, what, QString::fromLatin1(kIconFontPackage));
+  };
+  // The file is checked on every call, also once a font is loaded, so that a wrong file is
+  // always reported.
+  if (!QFileInfo(fontFile).isFile()) return failure(QStringLiteral("is missing"));
+  const QRawFont raw(fontFile, 24);
+  if (!raw.isValid()) return failure(QStringLiteral("cannot be read as a font"));
+  // Every icon must be in the file: an older or different font would draw blanks.
+  for (const IconEntry& e : kIcons)
+    if (!raw.supportsCharacter(static_cast<uint>(e.codePoint)))
+      return failure(QStringLiteral("has no glyph for the icon \"%1\" (U+%2); it may be an older version")
+                         .arg(QLatin1String(e.name), QString::number(uint(e.codePoint), 16).toUpper()));
+  if (iconFontLoaded()) return {};
+  const int id = QFontDatabase::addApplicationFont(fontFile);
+  const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+  if (families.isEmpty()) {
+    if (id >= 0) QFontDatabase::removeApplicationFont(id);
+    return failure(QStringLiteral("cannot be loaded"));
+  }
+  loadedFamily() = families.first();
+  return {};
+}
+
+bool iconFontLoaded() { return !loadedFamily().isEmpty(); }
+
+QFont iconFont(int pixelSize) {
+  QFont font(iconFontLoaded() ? loadedFamily() : QStringLiteral("Material Icons"));
+  font.setPixelSize(std::max(1, pixelSize));
+  font.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+std::span<const Icon> allIcons() { return iconList(); }
+
+char32_t iconCodePoint(Icon icon) { return entryOf(icon).codePoint; }
+
+QString iconName(Icon icon) { return QLatin1String(entryOf(icon).name); }
+
+std::optional<Icon> iconNamed(QStringView name) {
+  for (const IconEntry& e : kIcons)
+    if (name == QLatin1String(e.name)) return e.icon;
+  return std::nullopt;
+}
+
+void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color) {
+  const qreal side = std::min(box.width(), box.height());
+  if (side <= 0) return;
+  const int pixels = std::max(1, int(std::lround(side)));
+  // The font places each glyph's square between the baseline and one em above it.
+  QPointF topLeft(box.center().x() - pixels / 2.0, box.center().y() - pixels / 2.0);
+  // On a plain (translated or scaled) device the square starts on a whole device pixel,
+  // so the glyph's straight edges fall on the pixel grid the same way at every position.
+  const QTransform toDevice = painter.deviceTransform();
+  if (toDevice.type() <= QTransform::TxScale) {
+    const QPointF onDevice = toDevice.map(topLeft);
+    topLeft = toDevice.inverted().map(QPointF(std::round(onDevice.x()), std::round(onDevice.y())));
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setFont(iconFont(pixels));
+  painter.setPen(color);
+  painter.drawText(QPointF(topLeft.x(), topLeft.y() + pixels), glyphText(icon));
   painter.restore();
 }
 
-QPixmap iconPixmap(IconKind kind, const QColor& color, int size, qreal devicePixelRatio) {
-  QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-  pixmap.setDevicePixelRatio(devicePixelRatio);
+QPixmap iconPixmap(Icon icon, const QColor& color, int size, qreal devicePixelRatio) {
+  const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+  QPixmap pixmap(QSize(size, size) * ratio);
+  pixmap.setDevicePixelRatio(ratio);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  paintIcon(painter, kind, QRectF(0, 0, size, size), color);
+  paintIcon(painter, icon, QRectF(0, 0, size, size), color);
   return pixmap;
 }
 
-QIcon drawnIcon(IconKind kind, const QColor& color, const QColor& disabledColor, int size) {
-  QIcon icon;
-  icon.addPixmap(iconPixmap(kind, color, size), QIcon::Normal);
-  icon.addPixmap(iconPixmap(kind, color, size), QIcon::Active);
-  if (disabledColor.isValid()) icon.addPixmap(iconPixmap(kind, disabledColor, size), QIcon::Disabled);
-  return icon;
+QIcon themedIcon(Icon icon, const QColor& color, const QColor& disabledColor, const QColor& activeColor) {
+  return QIcon(new GlyphIconEngine(icon, color, disabledColor, activeColor));
 }
 
 }  // namespace oskro

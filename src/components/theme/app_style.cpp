@@ -68,8 +68,8 @@ QString chevronFile(const QColor& color) {
   static const QString folder =
       QDir::temp().filePath(QStringLiteral("zelvo-oskro-style-%1").arg(QCoreApplication::applicationPid()));
   QDir().mkpath(folder);
-  const QString path = QDir(folder).filePath(QStringLiteral("chevron-down-%1.png").arg(color.rgba(), 8, 16, QLatin1Char('0')));
-  if (!QFileInfo::exists(path)) iconPixmap(IconKind::chevronDown, color, 12, 2.0).save(path, "PNG");
+  const QString path = QDir(folder).filePath(QStringLiteral("chevron-down-16-%1.png").arg(color.rgba(), 8, 16, QLatin1Char('0')));
+  if (!QFileInfo::exists(path)) iconPixmap(Icon::chevronDown, color, 16, 2.0).save(path, "PNG");
   return path;
 }
 
@@ -140,7 +140,7 @@ QComboBox {
 QComboBox:hover { background: @controlHover; }
 QComboBox:on { background: @controlPressed; }
 QComboBox::drop-down { border: none; width: 28px; subcontrol-origin: padding; subcontrol-position: center right; }
-QComboBox::down-arrow { image: url(@chevronDown); width: 12px; height: 12px; }
+QComboBox::down-arrow { image: url(@chevronDown); width: 16px; height: 16px; }
 QComboBox::down-arrow:disabled { image: url(@chevronDownDisabled); }
 QComboBox QAbstractItemView {
   background: @card; color: @text; border: 1px solid @controlBorder; padding: 4px; outline: none;
@@ -213,9 +213,9 @@ QProgressBar::chunk { background: @accentBrush; border-radius: 2px; }
 
 qreal focusGlowFor(qreal physicalWindowWidth) { return physicalWindowWidth >= 11520 ? 2.0 : 0.0; }
 
-FluentStyle::FluentStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+OskroStyle::OskroStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
-int FluentStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
+int OskroStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const {
   switch (metric) {
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
@@ -227,13 +227,13 @@ int FluentStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, con
   }
 }
 
-int FluentStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+int OskroStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                            QStyleHintReturn* returnData) const {
   if (hint == SH_ComboBox_Popup) return 0;  // a list below the box, not a menu over it
   return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 
-void FluentStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+void OskroStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                 const QWidget* widget) const {
   const QPalette& pal = option->palette;
   const bool enabled = option->state & State_Enabled;
@@ -243,10 +243,10 @@ void FluentStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
     case PE_IndicatorArrowUp:
     case PE_IndicatorArrowLeft:
     case PE_IndicatorArrowRight: {
-      const IconKind kind = element == PE_IndicatorArrowDown ? IconKind::chevronDown
-                            : element == PE_IndicatorArrowUp ? IconKind::chevronUp
-                            : element == PE_IndicatorArrowLeft ? IconKind::chevronLeft
-                                                               : IconKind::chevronRight;
+      const Icon kind = element == PE_IndicatorArrowDown ? Icon::chevronDown
+                            : element == PE_IndicatorArrowUp ? Icon::chevronUp
+                            : element == PE_IndicatorArrowLeft ? Icon::chevronLeft
+                                                               : Icon::chevronRight;
       const QRectF r = option->rect;
       const qreal side = std::min<qreal>(12, std::min(r.width(), r.height()));
       const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
@@ -268,9 +268,9 @@ void FluentStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         painter->drawRoundedRect(r, 4, 4);
         const QColor mark = pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::HighlightedText);
         if (on)
-          paintIcon(*painter, IconKind::check, r.adjusted(2.5, 2.5, -2.5, -2.5), mark);
+          paintIcon(*painter, Icon::check, r.adjusted(2.5, 2.5, -2.5, -2.5), mark);
         else
-          paintIcon(*painter, IconKind::remove, r.adjusted(3, 3, -3, -3), mark);
+          paintIcon(*painter, Icon::remove, r.adjusted(3, 3, -3, -3), mark);
       } else {
         painter->setPen(QPen(pal.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text), 1.0));
         QColor fill = pal.color(QPalette::Base);
@@ -333,7 +333,7 @@ AppStyle::AppStyle(AppTheme& theme, QObject* parent) : QObject(parent), theme_(t
 }
 
 void AppStyle::install() {
-  QApplication::setStyle(new FluentStyle());
+  QApplication::setStyle(new OskroStyle());
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(13);
   font.setHintingPreference(QFont::PreferNoHinting);

@@ -24,10 +24,10 @@ qreal focusGlowFor(qreal physicalWindowWidth);
 
 // The base style under the style sheet: Fusion with thin chevrons, rounded check boxes
 // and radio buttons in the accent colour (taken from the palette's highlight).
-class FluentStyle : public QProxyStyle {
+class OskroStyle : public QProxyStyle {
   Q_OBJECT
  public:
-  FluentStyle();
+  OskroStyle();
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,

@@ -6,13 +6,17 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "components/icons/icons.h"
+
 namespace oskro {
 
 namespace {
-QToolButton* makeWindowButton(const QString& text, const QString& objectName, QWidget* parent) {
+constexpr int kWindowIconSize = 16;
+
+QToolButton* makeWindowButton(const QString& objectName, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setText(text);
   button->setObjectName(objectName);
+  button->setIconSize(QSize(kWindowIconSize, kWindowIconSize));
   button->setAutoRaise(true);
   button->setFixedSize(46, 32);
   button->setFocusPolicy(Qt::NoFocus);
@@ -33,9 +37,9 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent)
   auto* commands = new QHBoxLayout(commandArea_);
   commands->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(commandArea_, 1);
-  auto* minimize = minimizeButton_ = makeWindowButton(QStringLiteral("\u2013"), "minimizeButton", this);
-  auto* maximize = maximizeButton_ = makeWindowButton(QStringLiteral("\u25A1"), "maximizeButton", this);
-  closeButton_ = makeWindowButton(QStringLiteral("\u2715"), "closeButton", this);
+  auto* minimize = minimizeButton_ = makeWindowButton("minimizeButton", this);
+  auto* maximize = maximizeButton_ = makeWindowButton("maximizeButton", this);
+  closeButton_ = makeWindowButton("closeButton", this);
   layout->addWidget(minimize);
   layout->addWidget(maximize);
   layout->addWidget(closeButton_);
@@ -43,7 +47,7 @@ TitleBar::TitleBar(QWidget* window, QWidget* parent)
   connect(maximize, &QToolButton::clicked, this, &TitleBar::toggleMaximized);
   connect(closeButton_, &QToolButton::clicked, window_, &QWidget::close);
   window_->installEventFilter(this);
-  updateMaximizeButton();
+  updateIcons();
 }
 
 bool TitleBar::eventFilter(QObject* watched, QEvent* event) {
@@ -51,9 +55,26 @@ bool TitleBar::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TitleBar::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) updateIcons();
+}
+
+void TitleBar::updateIcons() {
+  if (!closeButton_) return;  // still being built
+  const QColor text = palette().color(QPalette::WindowText);
+  const QColor disabled = palette().color(QPalette::Disabled, QPalette::WindowText);
+  minimizeButton_->setIcon(themedIcon(Icon::windowMinimize, text, disabled));
+  // The close button turns red under the pointer; its cross turns white.
+  closeButton_->setIcon(themedIcon(Icon::windowClose, text, disabled, QColor(Qt::white)));
+  updateMaximizeButton();
+}
+
 void TitleBar::updateMaximizeButton() {
   const bool maximized = window_->isMaximized();
-  maximizeButton_->setText(maximized ? QStringLiteral("\u2750") : QStringLiteral("\u25A1"));
+  maximizeButton_->setIcon(themedIcon(maximized ? Icon::windowRestore : Icon::windowMaximize,
+                                      palette().color(QPalette::WindowText),
+                                      palette().color(QPalette::Disabled, QPalette::WindowText)));
 }
 
 void TitleBar::setBarHeight(int height) {

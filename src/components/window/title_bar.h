@@ -28,18 +28,21 @@ class TitleBar : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void toggleMaximized();
+  // The window buttons' icons in the colours of the current look.
+  void updateIcons();
   // The middle button offers to restore a maximized window, else to maximize it.
   void updateMaximizeButton();
 
   QWidget* window_;
   QLabel* titleLabel_;
   QWidget* commandArea_;
-  QToolButton* minimizeButton_;
-  QToolButton* maximizeButton_;
-  QToolButton* closeButton_;
+  QToolButton* minimizeButton_ = nullptr;
+  QToolButton* maximizeButton_ = nullptr;
+  QToolButton* closeButton_ = nullptr;
 };
 
 }  // namespace oskro

@@ -4,7 +4,9 @@
 #include <QDebug>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <stdexcept>
 
+#include "components/icons/icons.h"
 #include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/title_bar.h"
@@ -142,6 +144,8 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   auto app = std::make_unique<Application>();
   // The installed version is read before anything else needs it.
   qDebug() << "[main] starting" << AppInfo::title() << AppInfo::version() << AppInfo::buildNumber();
+  // The window draws every icon from the icon font; it does not open without it.
+  if (const QString error = loadIconFont(); !error.isEmpty()) throw std::runtime_error(error.toStdString());
   KvStore::setRoot(getPersistentStoragePath(QStringLiteral("hive_boot")));
   co_await configureSerialPort(nullptr);
   app->auth = co_await AuthController::create();

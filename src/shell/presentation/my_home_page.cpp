@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/icons/icons.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -28,7 +29,6 @@
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "shell/domain/app_holders.h"
 #include "shell/domain/shell_rules.h"
-#include "shell/presentation/nav_icons.h"
 #include "shell/presentation/navigation_pane.h"
 #include "features/loader/data/loader_repository.h"
 #include "features/loader/domain/firmware_selection.h"
@@ -287,13 +287,13 @@ void MyHomePage::rebuildCommands() {
   ConfigurationStatus* status = context_.holders->configurationStatus();
   const bool ready = status && status->isReady();
   const QColor text = palette().color(QPalette::Text);
-  auto add = [&](const QString& label, const QString& tooltip, const QString& icon, const QColor& iconColor,
+  auto add = [&](const QString& label, const QString& tooltip, Icon icon, const QColor& iconColor,
                  const std::function<void()>& action, bool enabled) {
     auto* button = new QToolButton(commands_);
     button->setText(label);
     button->setToolTip(tooltip);
     button->setProperty("commandLabel", label);
-    button->setIcon(navIcon(icon, iconColor));
+    button->setIcon(themedIcon(icon, iconColor));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setIconSize(QSize(16, 16));
@@ -302,14 +302,14 @@ void MyHomePage::rebuildCommands() {
     commandsLayout_->addWidget(button);
   };
   const ShellActions& a = context_.actions;
-  add("Write", "Write to device", "write", text, a.writeConfiguration, true);
-  add("Read", "Read from device", "read", text, a.readConfiguration, true);
-  add("Backup", "Device backup / restore", "backup", text, a.backupRestore, true);
-  add("Restart", "Restart device", "restart", text, a.restartDevice, true);
+  add("Write", "Write to device", Icon::upload, text, a.writeConfiguration, true);
+  add("Read", "Read from device", Icon::download, text, a.readConfiguration, true);
+  add("Backup", "Device backup / restore", Icon::backup, text, a.backupRestore, true);
+  add("Restart", "Restart device", Icon::restart, text, a.restartDevice, true);
   if (liveLogSaving_)
-    add("Stop Logging", "Stop saving live log to file", "stop", text, a.toggleLiveLogSaving, ready);
+    add("Stop Logging", "Stop saving live log to file", Icon::stop, text, a.toggleLiveLogSaving, ready);
   else
-    add("Start Logging", "Start saving live log to file", "record", QColor(0xe8, 0x11, 0x23), a.toggleLiveLogSaving,
+    add("Start Logging", "Start saving live log to file", Icon::record, QColor(0xe8, 0x11, 0x23), a.toggleLiveLogSaving,
         ready);
   // The bar keeps its natural width inside the area, which scrolls when it is wider.
   commands_->resize(commands_->sizeHint());

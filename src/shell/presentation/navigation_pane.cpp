@@ -22,6 +22,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "components/dialogs/content_dialog.h"
+#include "components/icons/icons.h"
 #include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "core/routing/app_routes.h"
@@ -29,7 +30,6 @@
 #include "link/discovery/serial_device_cubit.h"
 #include "shell/domain/app_holders.h"
 #include "shell/domain/shell_rules.h"
-#include "shell/presentation/nav_icons.h"
 
 namespace oskro {
 
@@ -91,6 +91,12 @@ QTreeWidget* makeTree(QWidget* parent, const char* name) {
   return tree;
 }
 
+// An entry's icon by the name the entry gives; none for a name the icon set lacks.
+QIcon entryIcon(const QString& name, const QColor& color) {
+  const std::optional<Icon> icon = iconNamed(name);
+  return icon ? themedIcon(*icon, color) : QIcon();
+}
+
 bool isSelectable(const NavEntry& e) { return e.kind == NavEntry::Kind::item || e.kind == NavEntry::Kind::expandable; }
 
 }  // namespace
@@ -129,7 +135,7 @@ NavigationPane::NavigationPane(ShellContext& context, QWidget* parent) : QWidget
   search_->setObjectName("paneSearch");
   search_->setPlaceholderText(QStringLiteral("Search"));
   search_->setClearButtonEnabled(true);
-  searchIcon_ = search_->addAction(navIcon("search", palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
+  searchIcon_ = search_->addAction(themedIcon(Icon::search, palette().color(QPalette::Text)), QLineEdit::TrailingPosition);
   searchIcon_->setEnabled(false);  // decoration: it does not react to clicks
   searchRow->addWidget(search_, 1);
   layout->addLayout(searchRow);
@@ -338,7 +344,7 @@ void NavigationPane::addItem(QTreeWidget* tree, QTreeWidgetItem* parent, const N
       break;
   }
   item->setText(0, e.title);
-  item->setIcon(0, navIcon(e.icon, e.accentTile ? QColor(Qt::white) : text));
+  item->setIcon(0, entryIcon(e.icon, e.accentTile ? QColor(Qt::white) : text));
   item->setToolTip(0, e.title);
   item->setSizeHint(0, QSize(0, kItemHeight));
   Qt::ItemFlags flags = e.enabled ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::NoItemFlags;
@@ -369,7 +375,7 @@ void NavigationPane::fillTopBar() {
     }
     auto* button = new QToolButton(topBar_);
     button->setText(e.title);
-    button->setIcon(navIcon(e.icon, text));
+    button->setIcon(entryIcon(e.icon, text));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setCheckable(true);
@@ -379,7 +385,7 @@ void NavigationPane::fillTopBar() {
     if (e.kind == NavEntry::Kind::expandable) {
       auto* menu = new QMenu(button);
       for (const NavEntry& child : e.children) {
-        QAction* action = menu->addAction(navIcon(child.icon, text), child.title);
+        QAction* action = menu->addAction(entryIcon(child.icon, text), child.title);
         action->setEnabled(child.enabled);
         connect(action, &QAction::triggered, this, [this, copy = child] { tap(copy); });
       }
@@ -428,12 +434,12 @@ void NavigationPane::applyMode() {
   footerTree_->setVisible(!top);
   topBar_->setVisible(top);
   toggle_->setVisible(!top);
-  toggle_->setIcon(navIcon("menu", palette().color(QPalette::Text)));
+  toggle_->setIcon(themedIcon(Icon::menu, palette().color(QPalette::Text)));
   header_->setVisible(!top && !collapsed);
   search_->setVisible(!top && !collapsed);
   searchButton_->setVisible(!top && collapsed);
-  searchButton_->setIcon(navIcon("search", palette().color(QPalette::Text)));
-  searchIcon_->setIcon(navIcon("search", palette().color(QPalette::Text)));
+  searchButton_->setIcon(themedIcon(Icon::search, palette().color(QPalette::Text)));
+  searchIcon_->setIcon(themedIcon(Icon::search, palette().color(QPalette::Text)));
   for (QTreeWidget* tree : {mainTree_, footerTree_}) {
     tree->setRootIsDecorated(!collapsed);
     tree->setIndentation(collapsed ? 0 : kIndentation);

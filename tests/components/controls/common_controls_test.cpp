@@ -120,7 +120,7 @@ QCoro::Task<> failAfter(QTimer* gate) {
 }
 
 TEST(ActionTileButton, WithoutActionShowsDisabledAndIgnoresPressAndHover) {
-  ActionTileButton tile(IconKind::upload, "Write", "Send to unit", nullptr, accentColors()[5], true);
+  ActionTileButton tile(Icon::upload, "Write", "Send to unit", nullptr, accentColors()[5], true);
   tile.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
   unhover(&tile);
@@ -142,7 +142,7 @@ TEST(ActionTileButton, LooksFollowPointerAndAccent) {
   int runs = 0;
   QTimer gate;
   const AccentColor& teal = accentColors()[6];
-  ActionTileButton tile(IconKind::download, "Read", "From unit", [&] { return waitFor(&gate, &runs); }, teal, true);
+  ActionTileButton tile(Icon::download, "Read", "From unit", [&] { return waitFor(&gate, &runs); }, teal, true);
   const ThemeColors c = ThemeColors::current();
   EXPECT_EQ(tile.targetBorder(), c.controlBorder);
   EXPECT_EQ(tile.iconColor(), argb(teal.defaultBrushFor(c.brightness)));
@@ -153,7 +153,7 @@ TEST(ActionTileButton, LooksFollowPointerAndAccent) {
   EXPECT_EQ(tile.targetBackground(), blend(c.card, argb(teal.normal), 0.08));
   unhover(&tile);
   EXPECT_EQ(tile.targetBackground(), c.card);
-  ActionTileButton plain(IconKind::download, "Read", "From unit", [&] { return waitFor(&gate, &runs); }, teal, false);
+  ActionTileButton plain(Icon::download, "Read", "From unit", [&] { return waitFor(&gate, &runs); }, teal, false);
   EXPECT_EQ(plain.iconColor(), c.text);
 }
 
@@ -161,7 +161,7 @@ TEST(ActionTileButton, TwoQuickPressesRunTheActionOnceWithTheRingShowing) {
   int runs = 0;
   QTimer gate;
   gate.setSingleShot(true);
-  ActionTileButton tile(IconKind::upload, "Write", "Send to unit", [&] { return waitFor(&gate, &runs); },
+  ActionTileButton tile(Icon::upload, "Write", "Send to unit", [&] { return waitFor(&gate, &runs); },
                         accentColors()[5], false);
   tile.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tile));
@@ -188,7 +188,7 @@ TEST(ActionTileButton, FailingActionIsLoggedAndTheTileReturnsToIdle) {
   });
   QTimer gate;
   gate.setSingleShot(true);
-  ActionTileButton tile(IconKind::upload, "Write", "", [&] { return failAfter(&gate); }, accentColors()[5], false);
+  ActionTileButton tile(Icon::upload, "Write", "", [&] { return failAfter(&gate); }, accentColors()[5], false);
   QSignalSpy busy(&tile, &ActionTileButton::busyChanged);
   QTest::mouseClick(&tile, Qt::LeftButton);
   gate.start(0);
@@ -204,7 +204,7 @@ TEST(ActionTileButton, TileGoneWhileItsActionRunsIsNotTouched) {
   int runs = 0;
   QTimer gate;
   gate.setSingleShot(true);
-  auto tile = std::make_unique<ActionTileButton>(IconKind::upload, "Write", "", [&] { return waitFor(&gate, &runs); },
+  auto tile = std::make_unique<ActionTileButton>(Icon::upload, "Write", "", [&] { return waitFor(&gate, &runs); },
                                                  accentColors()[5], false);
   QTest::mouseClick(tile.get(), Qt::LeftButton);
   tile.reset();
@@ -219,7 +219,7 @@ TEST(ActionTileButton, TileGoneWhileItsActionRunsIsNotTouched) {
 
 TEST(HoverIconButton, FillAndIconFollowThePointer) {
   int pressed = 0;
-  HoverIconButton button(IconKind::add, 10, 25, std::nullopt, [&] { ++pressed; });
+  HoverIconButton button(Icon::add, 10, 25, std::nullopt, [&] { ++pressed; });
   button.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
   unhover(&button);
@@ -235,7 +235,7 @@ TEST(HoverIconButton, FillAndIconFollowThePointer) {
   unhover(&button);
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(pressed, 1);
-  HoverIconButton tinted(IconKind::remove, 10, 25, QColor(Qt::red), nullptr);
+  HoverIconButton tinted(Icon::remove, 10, 25, QColor(Qt::red), nullptr);
   EXPECT_EQ(tinted.iconColor(), QColor(Qt::red));
 }
 

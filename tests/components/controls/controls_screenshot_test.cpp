@@ -58,19 +58,19 @@ TEST_P(ControlScreenshots, Gallery) {
   grid->setHorizontalSpacing(16);
   grid->setVerticalSpacing(16);
   QTimer never;
-  grid->addWidget(new ActionTileButton(IconKind::upload, "Write configuration", "Send to the unit",
+  grid->addWidget(new ActionTileButton(Icon::upload, "Write configuration", "Send to the unit",
                                        [&] { return waitOn(&never); }, accentColors()[5], true),
                   0, 0);
-  auto* busy = new ActionTileButton(IconKind::download, "Read configuration", "From the unit",
+  auto* busy = new ActionTileButton(Icon::download, "Read configuration", "From the unit",
                                     [&] { return waitOn(&never); }, accentColors()[6], false);
   grid->addWidget(busy, 1, 0);
-  grid->addWidget(new ActionTileButton(IconKind::refresh, "Reset unit", "Not connected", nullptr, accentColors()[5], true),
+  grid->addWidget(new ActionTileButton(Icon::refresh, "Reset unit", "Not connected", nullptr, accentColors()[5], true),
                   2, 0);
   auto* buttons = new QWidget;
   auto* row = new QHBoxLayout(buttons);
-  row->addWidget(new HoverIconButton(IconKind::add, 10, 25, std::nullopt, nullptr));
-  row->addWidget(new HoverIconButton(IconKind::edit, 10, 25, std::nullopt, nullptr));
-  row->addWidget(new HoverIconButton(IconKind::trash, 10, 25, QColor(Qt::yellow), nullptr));
+  row->addWidget(new HoverIconButton(Icon::add, 10, 25, std::nullopt, nullptr));
+  row->addWidget(new HoverIconButton(Icon::edit, 10, 25, std::nullopt, nullptr));
+  row->addWidget(new HoverIconButton(Icon::trash, 10, 25, QColor(Qt::yellow), nullptr));
   auto* on = new ToggleSwitch;
   on->setChecked(true);
   row->addWidget(on);

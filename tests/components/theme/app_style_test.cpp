@@ -99,7 +99,7 @@ bool focusFrameVisible(int windowWidth) {
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
-    FluentStyle style;
+    OskroStyle style;
     style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &window);
   }
   for (int y = 0; y < image.height(); ++y)

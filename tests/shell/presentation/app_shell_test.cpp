@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "components/theme/app_style.h"
+#include "components/theme/theme_colors.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -216,6 +217,76 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
              near(ink(pane()->itemFor("Home")->icon(0)), text);
     })) << themeModeName(mode).toStdString();
   }
+}
+
+// The pane, the title bar with its commands and the window buttons, in both looks: every
+// entry, command and window button shows its icon in the look's text colour (white on the
+// red tile), and none is left without one.
+TEST_F(AppShellTest, PaneAndTitleBarIconsInBothLooks) {
+  storeLogin();
+  start();
+  app->window->resize(1280, 800);
+  pane()->setLayoutMode(PaneLayout::expanded);
+  test::SimulatedUnit unit;
+  enumerator->plug({unit.portName(), "USB serial", unit.identity().vendorId, unit.identity().productId, "ZOZ0042",
+                    "Unit", "Maker"});
+  ASSERT_TRUE(waitUntil([&] { return pane()->itemFor("ZOZ0042 Device") != nullptr; }));
+  pane()->itemFor("ZOZ0042 Device")->setExpanded(true);
+  clickEntry("Connect");
+  ASSERT_TRUE(waitUntil([&] { return isConnected(app->holders->serialDeviceCubit().state()); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return home()->command("Write") != nullptr; }));
+  // The look the connection applies settles before the looks are switched.
+  QTest::qWait(50);
+  settle();
+
+  auto ink = [](const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(20, 20), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
+    return best;
+  };
+  const QStringList entries{"Home",           "ZOZ0042 Device (Connected)", "Read Configuration", "Disconnect",
+                            "Configuration",  "Controller",                 "I/O Settings",       "Tuning",
+                            "Expert Tools",   "Pressure Calculator",        "Segment Reader",     "Config Compare",
+                            "Can Dump",       "Data Logger",                "Firmware Loader",    "Settings"};
+  for (auto [mode, look] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"}}) {
+    SCOPED_TRACE(look);
+    appTheme().setMode(mode);
+    const ThemeColors colors = ThemeColors::current();
+    ASSERT_EQ(colors.isDark(), mode == ThemeMode::dark);
+    const QColor text = colors.text;
+    pane()->setLayoutMode(PaneLayout::expanded);
+    pane()->itemFor("ZOZ0042 Device (Connected)")->setExpanded(true);
+    pane()->itemFor("Expert Tools")->setExpanded(true);
+    ASSERT_TRUE(waitUntil([&] {
+      return home()->command("Write") && ink(home()->command("Write")->icon()).rgb() == text.rgb() &&
+             ink(pane()->itemFor("Home")->icon(0)).rgb() == text.rgb() &&
+             home()->palette().color(QPalette::Text).rgb() == text.rgb();
+    }));
+    QTest::qWait(50);
+    settle();
+    for (const QString& title : entries) {
+      QTreeWidgetItem* item = pane()->itemFor(title);
+      ASSERT_TRUE(item) << title.toStdString();
+      ASSERT_FALSE(item->icon(0).isNull()) << title.toStdString();
+      const QColor expected = title == "Tuning" ? QColor(Qt::white) : text;
+      EXPECT_EQ(ink(item->icon(0)).rgb(), expected.rgb()) << title.toStdString();
+    }
+    for (const char* label : {"Write", "Read", "Backup", "Restart"})
+      EXPECT_EQ(ink(home()->command(label)->icon()).rgb(), text.rgb()) << label;
+    EXPECT_EQ(ink(home()->command("Start Logging")->icon()).rgb(), QColor(0xe8, 0x11, 0x23).rgb());
+    TitleBar* bar = home()->titleBar();
+    for (QToolButton* button : {bar->minimizeButton(), bar->maximizeButton(), bar->closeButton()})
+      EXPECT_EQ(ink(button->icon()).rgb(), text.rgb()) << button->objectName().toStdString();
+    QTest::qWait(50);
+    settle();
+    EXPECT_FALSE(test::saveScreenshot(pane(), QStringLiteral("navigation_pane_%1").arg(look)).isEmpty());
+    EXPECT_FALSE(test::saveScreenshot(bar, QStringLiteral("title_bar_%1").arg(look)).isEmpty());
+    EXPECT_FALSE(test::saveScreenshot(app->window.get(), QStringLiteral("main_window_%1").arg(look)).isEmpty());
+  }
+  appTheme().applyDefaults();
 }
 
 TEST_F(AppShellTest, CollapsedPaneOpensOverThePageAndCoversIt) {

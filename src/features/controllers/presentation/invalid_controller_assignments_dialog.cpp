@@ -56,7 +56,7 @@ QString InvalidAssignmentRow::visibleText() const {
 void InvalidAssignmentRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRectF icon(kRowPadding, (height() - kIconSize) / 2.0, kIconSize, kIconSize);
-  paintIcon(painter, IconKind::warning, icon, kWarningColor);
+  paintIcon(painter, Icon::warning, icon, kWarningColor);
   QFont f = font();
   f.setUnderline(underMouse() || hasFocus());
   painter.setFont(f);

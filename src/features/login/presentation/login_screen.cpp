@@ -4,11 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "components/controls/progress_ring.h"
+#include "components/icons/icons.h"
 #include "components/theme/app_style.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
@@ -21,7 +21,7 @@ namespace oskro {
 
 namespace {
 
-// The round avatar with a person drawn in it.
+// The round avatar with a person in it.
 class Avatar : public QWidget {
  public:
   explicit Avatar(QWidget* parent) : QWidget(parent) {
@@ -37,17 +37,10 @@ class Avatar : public QWidget {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(rect().adjusted(1, 1, -1, -1));
-    const QColor figure = palette().color(QPalette::HighlightedText);
-    p.setBrush(figure);
     const QRectF r = rect();
-    p.drawEllipse(QPointF(r.center().x(), r.height() * 0.38), r.width() * 0.15, r.width() * 0.15);
-    QPainterPath body;
-    const QRectF shoulders(r.width() * 0.25, r.height() * 0.58, r.width() * 0.5, r.height() * 0.36);
-    body.moveTo(shoulders.left(), shoulders.bottom() - shoulders.height() * 0.35);
-    body.arcTo(shoulders.left(), shoulders.top(), shoulders.width(), shoulders.height() * 0.9, 180, -180);
-    body.lineTo(shoulders.right(), shoulders.bottom() - shoulders.height() * 0.35);
-    body.closeSubpath();
-    p.drawPath(body);
+    const qreal side = r.width() * 0.86;
+    paintIcon(p, Icon::person, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+              palette().color(QPalette::HighlightedText));
   }
 };
 

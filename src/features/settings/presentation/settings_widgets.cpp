@@ -105,7 +105,7 @@ void SettingsColorBlock::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(QRectF(rect()), 4, 4);
   if (selected_) {
     const QRectF mark(rect().center().x() - 11 + 1, rect().center().y() - 11 + 1, 22, 22);
-    paintIcon(p, IconKind::check, mark, checkColor());
+    paintIcon(p, Icon::check, mark, checkColor());
   }
 }
 

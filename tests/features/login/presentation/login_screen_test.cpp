@@ -9,8 +9,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "components/theme/app_style.h"
+#include "components/theme/theme_colors.h"
 #include "components/window/app_window.h"
 #include "components/window/close_confirmation.h"
 #include "components/window/title_bar.h"
@@ -90,6 +92,31 @@ TEST_F(LoginScreenTest, FullFormTextsAndScreenshot) {
   EXPECT_EQ(screen->loginButton()->text(), "Login");
   EXPECT_LE(screen->findChild<QFrame*>("loginCard")->width(), 420);
   EXPECT_FALSE(test::saveScreenshot(window.get(), "login_full_form").isEmpty());
+}
+
+// The form in both looks; the window buttons of its top row are drawn in the look's text colour.
+TEST_F(LoginScreenTest, BothLooks) {
+  open(std::nullopt);
+  auto ink = [](const QIcon& icon) {
+    const QImage image = icon.pixmap(QSize(16, 16), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    QColor best(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y).alpha() > best.alpha()) best = image.pixelColor(x, y);
+    return best;
+  };
+  for (auto [mode, look] : {std::pair{ThemeMode::dark, "dark"}, std::pair{ThemeMode::light, "light"}}) {
+    SCOPED_TRACE(look);
+    appTheme().setMode(mode);
+    const QColor text = ThemeColors::current().text;
+    TitleBar* row = screen->topRow();
+    ASSERT_TRUE(test::waitUntil([&] { return ink(row->closeButton()->icon()).rgb() == text.rgb(); }));
+    for (QToolButton* button : {row->minimizeButton(), row->maximizeButton(), row->closeButton()})
+      EXPECT_EQ(ink(button->icon()).rgb(), text.rgb()) << button->objectName().toStdString();
+    QTest::qWait(20);
+    EXPECT_FALSE(test::saveScreenshot(window.get(), QStringLiteral("login_%1").arg(look)).isEmpty());
+  }
+  appTheme().applyDefaults();
 }
 
 TEST_F(LoginScreenTest, WrongLoginShowsTheErrorBarUntilTheNextKeystroke) {
