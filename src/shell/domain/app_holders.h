@@ -9,6 +9,7 @@
 namespace oskro {
 
 class ConfigurationCubit;
+class DataLoggerCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
@@ -40,6 +41,9 @@ class AppHolders : public QObject {
   // Made with the alert holder.
   DeviceLiveDataBloc& deviceLiveDataBloc();
   bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
+  // The live data logger holder of the data logger page.
+  DataLoggerCubit& dataLoggerCubit();
+  bool hasDataLoggerCubit() const { return dataLogger_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
 
@@ -55,6 +59,7 @@ class AppHolders : public QObject {
   std::unique_ptr<DeviceConfigurationCubit> deviceConfiguration_;
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
+  std::unique_ptr<DataLoggerCubit> dataLogger_;
   bool configurationAsked_ = false;
 };
 
