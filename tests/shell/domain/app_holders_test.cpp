@@ -7,6 +7,7 @@
 
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "model/config/config_deserialize.h"
@@ -40,6 +41,22 @@ TEST(AppHolders, MadeAtFirstUseAfterTheirDependenciesAndClosedInReverse) {
   }
   EXPECT_EQ(events, (QStringList{"closed DeviceConfigurationCubit", "closed DeviceLiveDataBloc",
                                  "closed LiveDataAlertCubit"}));
+}
+
+// The live data logger holder is made once, at first use, and closed with the others.
+TEST(AppHolders, DataLoggerHolderMadeOnceAndClosed) {
+  AppHolders::Factories none;
+  QStringList events;
+  {
+    AppHolders holders(none);
+    QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { events << "made " + name; });
+    EXPECT_FALSE(holders.hasDataLoggerCubit());
+    DataLoggerCubit& logger = holders.dataLoggerCubit();
+    EXPECT_EQ(&holders.dataLoggerCubit(), &logger);
+    EXPECT_FALSE(logger.state().fromFile);
+    QObject::connect(&logger, &QObject::destroyed, [&] { events << "closed DataLoggerCubit"; });
+  }
+  EXPECT_EQ(events, (QStringList{"made DataLoggerCubit", "closed DataLoggerCubit"}));
 }
 
 // The shell's holders provide this holder as their configuration status.

@@ -331,7 +331,11 @@ void LogParseTask::start() {
 }
 
 QCoro::Task<SeriesMap> parseSemicolonLogWithProgress(QByteArray bytes, std::function<void(double)> onProgress) {
-  auto task = std::make_unique<LogParseTask>(std::move(bytes));
+  // The task is released with deleteLater: the coroutine resumes inside the task's own signal.
+  struct Later {
+    void operator()(LogParseTask* t) const { t->deleteLater(); }
+  };
+  std::unique_ptr<LogParseTask, Later> task(new LogParseTask(std::move(bytes)));
   if (onProgress) QObject::connect(task.get(), &LogParseTask::progress, task.get(), onProgress);
   task->start();
   co_await qCoro(task.get(), &LogParseTask::done);

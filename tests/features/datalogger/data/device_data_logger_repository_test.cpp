@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "core/base/timing.h"
@@ -122,6 +123,10 @@ TEST_F(UnitConnected, DeviceLogOfTheLiveDataHolderReadsBack) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
   const QByteArray bytes = f.readAll();
+  // The same bytes as the fixture kept for the importer's tests.
+  QFile fixture(QStringLiteral(OSKRO_TEST_DATA_DIR "/datalogger/device_simulated_unit.log"));
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  EXPECT_EQ(bytes, fixture.readAll());
   const SeriesMap read = parseSemicolonLogSync(bytes);
   ASSERT_EQ(read.keys(), (std::vector<QString>{"OIL TEMP", "ENGINE RPM", "PEDAL"}));
   for (const auto& [name, samples] : read) {

@@ -41,6 +41,9 @@ std::string parsed(const QByteArray& text) { return describe(parseSemicolonLogSy
 TEST(SemicolonLog, FixturesOfEachFormat) {
   EXPECT_EQ(describe(parseSemicolonLogSync(fixture("device_small.log"))), "Speed: 0=10 33=12 | Gear: 0=1 33=1");
   EXPECT_EQ(describe(parseSemicolonLogSync(fixture("export_crlf_bom.log"))), "A: 10=2.5 | b: 0=5 10=6");
+  EXPECT_EQ(describe(parseSemicolonLogSync(fixture("device_simulated_unit.log"))),
+            "OIL TEMP: 0=7001 33=7002 66=7003 99=7004 132=7005 | ENGINE RPM: 0=9001 33=9002 66=9003 99=9004 132=9005 | "
+            "PEDAL: 0=-40 33=-40 66=-40 99=-40 132=-40");
   EXPECT_EQ(describe(parseSemicolonLogSync(fixture("generic_table.csv"))), "timestamp: 0=100 100=200 | Temp: 0=20.5 0=21");
 }
 

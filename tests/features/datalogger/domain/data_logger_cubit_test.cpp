@@ -213,22 +213,22 @@ TEST(DataLoggerFile, FileInputsExtractionAndRestore) {
   EXPECT_FALSE(h.state().fromFile);
   h.setFromFile();
   EXPECT_TRUE(h.state().fromFile);
-  SeriesMap in;
-  in.insertOrAssign("B", LogSeries{{1000, false, 1.0}, {2000, false, 2.0}, {3000, false, 3.0}});
-  in.insertOrAssign("A", LogSeries{{1500, false, 9.0}});
+  SeriesMap in;  // names that no calculated channel takes as an input
+  in.insertOrAssign("P1", LogSeries{{1000, false, 1.0}, {2000, false, 2.0}, {3000, false, 3.0}});
+  in.insertOrAssign("P2", LogSeries{{1500, false, 9.0}});
   h.setFileInputs(in);
-  EXPECT_EQ(h.getChannels(), (QStringList{"B", "A", calculated::kSlip, calculated::kShiftTime}));
-  EXPECT_EQ(h.selectedOrder(), (QStringList{"B", "A"}));
+  EXPECT_EQ(h.getChannels(), (QStringList{"P1", "P2", calculated::kSlip, calculated::kShiftTime}));
+  EXPECT_EQ(h.selectedOrder(), (QStringList{"P1", "P2"}));
   EXPECT_EQ(&h.activeSeries(), &h.state().series);
   EXPECT_FALSE(h.extractTimeFrame(5000, 6000));
   EXPECT_FALSE(h.originalSeries());
   EXPECT_TRUE(h.extractTimeFrame(2500, 1000));  // later bound first
-  EXPECT_EQ(h.state().series.find("B")->size(), 2);
-  EXPECT_EQ(h.state().series.find("A")->size(), 1);
+  EXPECT_EQ(h.state().series.find("P1")->size(), 2);
+  EXPECT_EQ(h.state().series.find("P2")->size(), 1);
   EXPECT_EQ(h.state().selectedTs, 1000);
   EXPECT_TRUE(h.extractTimeFrame(1500, 1500));
   EXPECT_EQ(h.extractDepth(), 2);
-  EXPECT_TRUE(h.state().series.find("B")->isEmpty());
+  EXPECT_TRUE(h.state().series.find("P1")->isEmpty());
   EXPECT_TRUE(h.restoreOriginalTimeFrame());
   EXPECT_EQ(h.extractDepth(), 0);
   EXPECT_EQ(h.state().series, in);

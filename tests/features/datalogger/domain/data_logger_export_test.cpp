@@ -24,7 +24,8 @@ class ScriptedDialogs : public ExportLogsDialogs {
   QCoro::Task<std::optional<QString>> saveFile(QString title, QString name, QStringList extensions) override {
     calls << QStringLiteral("save %1 %2 %3").arg(title, name, extensions.join(','));
     if (dialogFails) throw std::runtime_error("The dialog could not open");
-    co_return path;
+    const std::optional<QString> chosen = path;
+    co_return chosen;
   }
   QCoro::Task<> showMessage(QString title, QString body, QString button) override {
     calls << QStringLiteral("message %1|%2|%3").arg(title, body, button);
@@ -76,8 +77,9 @@ TEST(DataLoggerExport, WrittenFileImportsAgain) {
   timing::setWallClock([] { return QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5)); });
   DataLoggerCubit holder;
   SeriesMap m;
-  m.insertOrAssign("Speed", samples({{100000, 10.5}, {133000, 12.25}}));
-  m.insertOrAssign("Gear", samples({{133000, qint64{2}}}));
+  // Names that no calculated channel takes as an input.
+  m.insertOrAssign("Oil", samples({{100000, 10.5}, {133000, 12.25}}));
+  m.insertOrAssign("Pedal", samples({{133000, qint64{2}}}));
   holder.setFileInputs(m);
   ScriptedDialogs dialogs;
   dialogs.path = dir.filePath("mylog");  // no ending added
@@ -90,9 +92,9 @@ TEST(DataLoggerExport, WrittenFileImportsAgain) {
   QFile f(dir.filePath("mylog"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const SeriesMap back = parseSemicolonLogSync(f.readAll());
-  ASSERT_EQ(back.keys(), (std::vector<QString>{"Gear", "Speed"}));
-  EXPECT_EQ(*back.find("Speed"), samples({{0, 10.5}, {33000, 12.25}}));
-  EXPECT_EQ(*back.find("Gear"), samples({{33000, 2.0}}));
+  ASSERT_EQ(back.keys(), (std::vector<QString>{"Oil", "Pedal"}));
+  EXPECT_EQ(*back.find("Oil"), samples({{0, 10.5}, {33000, 12.25}}));
+  EXPECT_EQ(*back.find("Pedal"), samples({{33000, 2.0}}));
 }
 
 TEST(DataLoggerExport, NothingCancelAndFailures) {
@@ -140,7 +142,7 @@ TEST(DataLoggerExport, LiveExportTellsAboutDroppedSamples) {
   EXPECT_EQ(*test::runTask(exportLogs(holder, dialogs, &screen)).value, ExportOutcome::written);
   ASSERT_EQ(dialogs.calls.size(), 2);
   EXPECT_EQ(dialogs.calls[1], "message Export Logs|" + kDroppedSamplesNotice + "|OK");
-  QFile f(dialogs.path.value());
+  QFile f(dir.filePath("live.log"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray bytes = f.readAll();
   EXPECT_TRUE(bytes.startsWith("#;timestamp;A\n0;6001;5001\n"));

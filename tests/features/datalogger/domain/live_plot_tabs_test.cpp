@@ -108,7 +108,9 @@ TEST(DataLoggerPerspective, ExportAndImportStepByStep) {
   EXPECT_EQ(doc.begin().key(), "version");
   EXPECT_EQ(doc["version"], 2);
   EXPECT_EQ(doc["activeLiveTabId"], tabs.liveTabs[1].id.toStdString());
-  EXPECT_EQ(doc["liveTabs"][1]["plotIds"], Json::parse(R"(["plot-2"])"));
+  // plot-1 was listed nowhere: it joined the active tab, read as the last one.
+  EXPECT_EQ(doc["liveTabs"][0]["plotIds"], Json::array());
+  EXPECT_EQ(doc["liveTabs"][1]["plotIds"], Json::parse(R"(["plot-2","plot-1"])"));
 
   // A version 1 document (no tabs) gives one "Tab 1" listing every plot.
   DataLoggerCubit other;
