@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/utils/insertion_ordered_map.h"
+#include "features/datalogger/domain/shared_viewport.h"
 #include "model/log/log_series.h"
 
 namespace oskro {
 
 class DataLoggerCubit;
-class SharedViewportController;
 
 // One series of a chart in columns: relative milliseconds (ascending) and 32-bit values. The
 // arrays' size is the capacity; `length` entries are used.

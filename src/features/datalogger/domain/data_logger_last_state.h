@@ -8,11 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/datalogger/domain/data_logger_perspective.h"
 
 namespace oskro {
-
-class DataLoggerCubit;
 
 // Keeps the last state of the data logger page in the perspective store (category
 // "datalogger"): restores it once per page after a configuration is loaded, then saves the
