@@ -5,27 +5,16 @@
 #include <QtGlobal>
 #include <variant>
 
+#include "model/log/log_series.h"
+
 namespace oskro {
-
-// One logged value: its time stamp (microseconds since the Unix epoch, with the flag
-// of a UTC stamp; the application makes local stamps) and the value, a whole number
-// for live samples or a real number for imported and calculated ones. Values compare
-// numerically: 2 equals 2.0.
-struct LogSample {
-  qint64 t = 0;
-  bool isUtc = false;
-  std::variant<qint64, double> v = qint64{0};
-
-  bool operator==(const LogSample& other) const;
-  QString toString() const;
-};
 
 // A channel of the unit's data logger: its channel id (negative when the device is not
 // logged), its display name and the samples it carries, if any.
 struct LogChannel {
   qint64 channelId = 0;
   QString name;
-  QList<LogSample> logs;
+  LogSeries logs;
 
   bool operator==(const LogChannel&) const = default;
   QString toString() const;

@@ -5,6 +5,7 @@
 #include "features/configuration/domain/configuration_cubit.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "features/map_tuning/domain/map_tuning_cubit.h"
@@ -97,6 +98,18 @@ DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
     emit created(QStringLiteral("DeviceLiveDataBloc"));
   }
   return *deviceLiveData_;
+}
+
+DataLoggerCubit& AppHolders::dataLoggerCubit() {
+  if (!dataLogger_) {
+    dataLogger_ = std::make_unique<DataLoggerCubit>();
+    closers_.push_back([this] {
+      dataLogger_->close();
+      dataLogger_.reset();
+    });
+    emit created(QStringLiteral("DataLoggerCubit"));
+  }
+  return *dataLogger_;
 }
 
 ConfigurationCubit* AppHolders::configurationCubit() { return qobject_cast<ConfigurationCubit*>(configurationStatus()); }

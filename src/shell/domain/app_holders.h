@@ -10,6 +10,7 @@ namespace oskro {
 
 class CandumpBloc;
 class ConfigurationCubit;
+class DataLoggerCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
@@ -45,6 +46,9 @@ class AppHolders : public QObject {
   // The live CAN capture.
   CandumpBloc& candumpBloc();
   bool hasCandumpBloc() const { return candump_ != nullptr; }
+  // The live data logger holder of the data logger page.
+  DataLoggerCubit& dataLoggerCubit();
+  bool hasDataLoggerCubit() const { return dataLogger_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
   MapTuningCubit& mapTuningCubit();
@@ -64,6 +68,7 @@ class AppHolders : public QObject {
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
   std::unique_ptr<CandumpBloc> candump_;
   std::unique_ptr<MapTuningCubit> mapTuning_;
+  std::unique_ptr<DataLoggerCubit> dataLogger_;
   bool configurationAsked_ = false;
 };
 

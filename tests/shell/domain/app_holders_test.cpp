@@ -7,6 +7,7 @@
 
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "features/map_tuning/domain/map_tuning_cubit.h"
@@ -43,8 +44,9 @@ TEST(AppHolders, MadeAtFirstUseAfterTheirDependenciesAndClosedInReverse) {
                                  "closed LiveDataAlertCubit"}));
 }
 
-// The map tuning workspace is one holder for the whole application, made at first use.
-TEST(AppHolders, HoldOneMapTuningWorkspace) {
+// The map tuning workspace and the live data logger are one holder each for the whole
+// application, made at first use and closed with the others.
+TEST(AppHolders, PageHoldersMadeOnceAtFirstUseAndClosed) {
   AppHolders::Factories none;
   QStringList events;
   {
@@ -56,8 +58,15 @@ TEST(AppHolders, HoldOneMapTuningWorkspace) {
     EXPECT_EQ(workspace.state().revision, 0);
     EXPECT_FALSE(workspace.lastStateRestored());
     QObject::connect(&workspace, &QObject::destroyed, [&] { events << "closed MapTuningCubit"; });
+
+    EXPECT_FALSE(holders.hasDataLoggerCubit());
+    DataLoggerCubit& logger = holders.dataLoggerCubit();
+    EXPECT_EQ(&holders.dataLoggerCubit(), &logger);
+    EXPECT_FALSE(logger.state().fromFile);
+    QObject::connect(&logger, &QObject::destroyed, [&] { events << "closed DataLoggerCubit"; });
   }
-  EXPECT_EQ(events, (QStringList{"made MapTuningCubit", "closed MapTuningCubit"}));
+  EXPECT_EQ(events, (QStringList{"made MapTuningCubit", "made DataLoggerCubit", "closed DataLoggerCubit",
+                                 "closed MapTuningCubit"}));
 }
 
 // The shell's holders provide this holder as their configuration status.

@@ -9,22 +9,9 @@
 #include "core/storage/storage_paths.h"
 #include "features/live_data/data/device_live_data_repository.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
+#include "model/log/log_file_text.h"
 
 namespace oskro {
-
-namespace {
-
-// A channel name as one header column: the reader splits on ";" without quoting, and a line
-// break would end the header.
-QByteArray headerColumn(const QString& name) {
-  QByteArray column = name.toUtf8();
-  column.replace(';', '_');
-  column.replace('\n', ' ');
-  column.replace('\r', ' ');
-  return column;
-}
-
-}  // namespace
 
 DeviceLiveDataBloc::DeviceLiveDataBloc(LiveDataAlertCubit* alertCubit, QObject* parent)
     : QObject(parent), alertCubit_(alertCubit) {}
@@ -267,7 +254,7 @@ void DeviceLiveDataBloc::openLogFileAndWriteHeader(const DeviceLiveDataChannels&
     }
   }
   QByteArray header("#;timestamp;");
-  for (const auto& c : channels) header += headerColumn(c.name) + ';';
+  for (const auto& c : channels) header += logHeaderColumn(c.name) + ';';
   header += '\n';
   if (file->write(header) != header.size() || !file->flush()) {
     throw std::runtime_error("Cannot write log file " + file->fileName().toStdString() + ": " +
