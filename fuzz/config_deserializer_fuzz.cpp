@@ -3,6 +3,11 @@
 // fails with a ConfigDeserializationException whose text says why; every element it
 // leaves out is recorded with its reason. A configuration that was read is written,
 // and that image reads and writes back to the same payload.
+//
+// The reference database is built once per process, and the reader parses each shipped
+// controller and preset description once per process. Every input still gets a reader
+// of its own, whose models and factories are new, so nothing one input reads reaches
+// the next.
 
 #include <QCoreApplication>
 #include <QDir>

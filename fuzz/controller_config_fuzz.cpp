@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 #include "core/utils/dyn_message.h"
 #include "model/controllers/controller_error.h"
@@ -34,11 +35,18 @@ const char* const kDescription = R"({"name": "Fuzz",
 
 [[noreturn]] void fail() { std::abort(); }
 
+// The description is parsed once per process; every input gets new controllers built
+// from it, so nothing one input decodes reaches the next.
+const nlohmann::ordered_json& description() {
+  static const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(kDescription);
+  return parsed;
+}
+
 void storedBytes(const QByteArray& bytes) {
   oskro::IODeviceModel model;
   oskro::CanbusPresetAutoConnect autoConnect;
   oskro::JsonController controller(model, autoConnect, 1, false);
-  controller.loadDefinitionText(QByteArray(kDescription));
+  controller.loadDescription(description());
   try {
     controller.decodeParametersFromProto(controller.parameters(), controller.descriptor(), bytes);
     controller.decodeMapDataFromProto(controller.mapItemsDescription(), controller.descriptor(), bytes);
@@ -57,7 +65,7 @@ void storedBytes(const QByteArray& bytes) {
     return;
   }
   oskro::JsonController again(model, autoConnect, 1, false);
-  again.loadDefinitionText(QByteArray(kDescription));
+  again.loadDescription(description());
   again.decodeParametersFromProto(again.parameters(), again.descriptor(), written);
   again.decodeMapDataFromProto(again.mapItemsDescription(), again.descriptor(), written);
   if (again.encodeConfigToProto(again.parameters(), again.mapItemsDescription(), again.descriptor()) != written)

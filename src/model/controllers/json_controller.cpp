@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/storage/asset_path.h"
+#include "core/storage/json_asset.h"
 #include "model/controllers/controller_error.h"
 #include "model/controllers/description_json.h"
 #include "model/canbus_preset_auto_connect.h"
@@ -182,24 +182,43 @@ QString JsonController::descriptionAssetPath(const QString& stored) {
   return relative;
 }
 
+namespace {
+
+[[noreturn]] void notJson(const nlohmann::ordered_json::exception& e) {
+  throw ControllerError(QStringLiteral("The controller description is not JSON: %1").arg(QString::fromUtf8(e.what())));
+}
+
+}  // namespace
+
 QCoro::Task<> JsonController::loadDefinition(QString path) {
   const QString relative = descriptionAssetPath(path);
-  const std::optional<QByteArray> text = readAsset(relative);
-  if (!text) throw ControllerError(QStringLiteral("Cannot read the controller description \"%1\"").arg(relative));
-  loadDefinitionText(*text);
+  std::shared_ptr<const Json> description;
+  try {
+    description = readJsonAsset(relative);
+  } catch (const Json::exception& e) {
+    notJson(e);
+  }
+  if (!description)
+    throw ControllerError(QStringLiteral("Cannot read the controller description \"%1\"").arg(relative));
+  loadDescription(*description);
   co_return;
 }
 
 void JsonController::loadDefinitionText(const QByteArray& text) {
   if (parameters_ || mapItemsDescription_ || descriptor_)
     throw std::logic_error("A controller's description is loaded only once");
-
   Json description;
   try {
     description = Json::parse(text.constData(), text.constData() + text.size());
   } catch (const Json::exception& e) {
-    throw ControllerError(QStringLiteral("The controller description is not JSON: %1").arg(QString::fromUtf8(e.what())));
+    notJson(e);
   }
+  loadDescription(description);
+}
+
+void JsonController::loadDescription(const Json& description) {
+  if (parameters_ || mapItemsDescription_ || descriptor_)
+    throw std::logic_error("A controller's description is loaded only once");
   if (!description.is_object()) throw ControllerError(QStringLiteral("The controller description is not an object"));
 
   const Json* nameJson = d::find(description, "name");

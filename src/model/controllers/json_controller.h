@@ -68,6 +68,9 @@ class JsonController : public ControllerBase, public MapContainer, public IJsonC
   QCoro::Task<> loadDefinition(QString path);
   // The same from the description's text.
   void loadDefinitionText(const QByteArray& text);
+  // The same from a parsed description (a shipped one is parsed once per process and
+  // shared by every controller made from it).
+  void loadDescription(const nlohmann::ordered_json& description);
 
   // Where a stored description path lies among the shipped files
   // ("data/x.json" -> "assets/config-oskro-jsons/x.json"). Throws ControllerError for

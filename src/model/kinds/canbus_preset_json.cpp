@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/storage/asset_path.h"
+#include "core/storage/json_asset.h"
 #include "model/canbus_preset_auto_connect.h"
 #include "model/conversions.h"
 #include "model/io_device_model.h"
@@ -244,9 +245,14 @@ CanbusPresetJson::CanbusPresetJson(IODeviceModel& model, CanbusPresetAutoConnect
 
 QCoro::Task<> CanbusPresetJson::init() {
   const QString asset = presetDescriptionAsset(file);
-  const auto text = readAsset(asset);
-  if (!text) fail(file, QStringLiteral("the file %1 cannot be read").arg(assetPath(asset)));
-  initFromText(*text);
+  std::shared_ptr<const Json> json;
+  try {
+    json = readJsonAsset(asset);
+  } catch (const Json::parse_error& e) {
+    fail(file, QStringLiteral("not JSON: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (!json) fail(file, QStringLiteral("the file %1 cannot be read").arg(assetPath(asset)));
+  initFromJson(*json);
   co_return;
 }
 
@@ -257,6 +263,10 @@ void CanbusPresetJson::initFromText(const QByteArray& text) {
   } catch (const Json::parse_error& e) {
     fail(file, QStringLiteral("not JSON: %1").arg(QString::fromUtf8(e.what())));
   }
+  initFromJson(json);
+}
+
+void CanbusPresetJson::initFromJson(const nlohmann::ordered_json& json) {
   if (!json.is_object()) fail(file, QStringLiteral("the description is not an object"));
 
   const QString name = textKey(json, "name", QStringLiteral("INVALID"), file);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
 #include <vector>
 
@@ -57,6 +58,9 @@ class CanbusPresetJson : public CanbusPresetDevice {
   QCoro::Task<> init();
   // The same from the description's text.
   void initFromText(const QByteArray& text);
+  // The same from a parsed description (a shipped one is parsed once per process and
+  // shared by every preset made from it).
+  void initFromJson(const nlohmann::ordered_json& json);
 
   QString deviceTypeName() const override { return presetName; }
   QString defaultItemName() const override { return presetName; }

@@ -1,0 +1,48 @@
+#include "core/storage/json_asset.h"
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include "core/storage/asset_path.h"
+
+namespace oskro {
+
+namespace {
+
+struct Cache {
+  QMutex mutex;
+  QHash<QString, std::shared_ptr<const nlohmann::ordered_json>> parsed;  // by resolved path
+};
+
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const nlohmann::ordered_json> readJsonAsset(const QString& relative) {
+  const QString path = assetPath(relative);
+  if (path.isEmpty()) return nullptr;
+  Cache& c = cache();
+  {
+    QMutexLocker lock(&c.mutex);
+    if (const auto it = c.parsed.constFind(path); it != c.parsed.constEnd()) return *it;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray text = file.readAll();
+  if (file.error() != QFileDevice::NoError) return nullptr;
+  auto json = std::make_shared<const nlohmann::ordered_json>(
+      nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size()));
+  QMutexLocker lock(&c.mutex);
+  // Two threads may have parsed the same file at once: the first one kept is shared.
+  const auto it = c.parsed.constFind(path);
+  if (it != c.parsed.constEnd()) return *it;
+  c.parsed.insert(path, json);
+  return json;
+}
+
+}  // namespace oskro
