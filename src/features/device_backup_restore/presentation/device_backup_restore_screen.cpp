@@ -21,6 +21,7 @@
 #include "components/dialogs/content_dialog.h"
 #include "components/dialogs/dialog_end.h"
 #include "components/icons/icons.h"
+#include "components/theme/app_style.h"
 #include "components/theme/theme_colors.h"
 #include "core/base/timing.h"
 #include "core/storage/storage_paths.h"
@@ -52,9 +53,8 @@ QLabel* wrapped(const QString& text, const QString& name = {}) {
 
 QLabel* heading(const QString& text, const QString& name = {}) {
   auto* label = new QLabel(text);
-  QFont f = label->font();
+  QFont f = AppStyle::scaled(label->font(), 1.1);
   f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.1);
   label->setFont(f);
   if (!name.isEmpty()) label->setObjectName(name);
   return label;
@@ -167,9 +167,8 @@ void SegmentRow::paintEvent(QPaintEvent*) {
   paintIcon(p, icon, circle.adjusted(4, 4, -4, -4), iconColor);
 
   const QString chipText = chip();
-  QFont chipFont = font();
+  QFont chipFont = AppStyle::scaled(font(), 0.8);
   chipFont.setBold(true);
-  chipFont.setPointSizeF(font().pointSizeF() * 0.8);
   const QFontMetrics cm(chipFont);
   const int chipWidth = cm.horizontalAdvance(chipText) + 18;
   const QRectF chipBox(width() - chipWidth - 2, (h - 20) / 2.0, chipWidth, 20);

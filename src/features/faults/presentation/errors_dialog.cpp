@@ -93,7 +93,13 @@ ProblemsDialog::ProblemsDialog(std::shared_ptr<DeviceErrorRepository> repository
   failure_->setObjectName(QStringLiteral("problemsFailure"));
   failure_->setWordWrap(true);
   failure_->setAlignment(Qt::AlignCenter);
-  content_->addWidget(centred(failure_));  // 3
+  auto* failurePage = new QWidget;
+  auto* failureLayout = new QVBoxLayout(failurePage);
+  failureLayout->setContentsMargins(16, 16, 16, 16);
+  failureLayout->addStretch(1);
+  failureLayout->addWidget(failure_);  // full width, so the wrapped text gets its height
+  failureLayout->addStretch(1);
+  content_->addWidget(failurePage);  // 3
   body()->addWidget(content_, 1);
   overlay_ = new ClearOverlay(content_);
   overlay_->hide();

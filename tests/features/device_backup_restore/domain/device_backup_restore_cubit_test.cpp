@@ -15,6 +15,7 @@
 #include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
 #include "support/task_result.h"
+#include "support/wait_until.h"
 
 namespace oskro {
 namespace {
@@ -179,7 +180,7 @@ TEST_F(DeviceBackupRestoreCubitTest, FullRestoreWritesEverySegmentInFileOrderAnd
   for (SegmentType s : kAll) EXPECT_EQ(unit->segment(number(s)), image(s));
   EXPECT_EQ(unit->commands()[0].eraseconfiguration().segment(), 0u);
   EXPECT_EQ(unit->commands()[1].eraseconfiguration().segment(), 4u);  // dynamicAdaptation second
-  EXPECT_EQ(count(cmd::Command::kReset), 1);
+  EXPECT_TRUE(test::waitUntil([&] { return count(cmd::Command::kReset) == 1; })) << "the reset goes out unawaited";
   EXPECT_EQ(messages().mid(0, 3), (QStringList{"Erasing...", "Erasing config...", "Erased 1/6"}));
   EXPECT_TRUE(messages().contains("Writing..."));
   EXPECT_EQ(messages().last(), "Wrote 6/6");
@@ -207,7 +208,7 @@ TEST_F(DeviceBackupRestoreCubitTest, AnEmptyFilterRestoresNothingButStillResets)
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(messages(), (QStringList{"Erasing...", "Writing..."}));
   EXPECT_EQ(lastProgress()->total, 0);
-  EXPECT_EQ(count(cmd::Command::kReset), 1);
+  EXPECT_TRUE(test::waitUntil([&] { return count(cmd::Command::kReset) == 1; })) << "the reset goes out unawaited";
   EXPECT_TRUE(std::holds_alternative<DeviceBackupRestoreSuccess>(last()));
 }
 
@@ -274,7 +275,7 @@ TEST_F(DeviceBackupRestoreCubitTest, FaultsAtEveryRestoreStep) {
         EXPECT_TRUE(outcome.warning->contains("could not be restarted"));
       } else {
         EXPECT_TRUE(outcome.reset);
-        EXPECT_EQ(count(cmd::Command::kReset), 1);
+        EXPECT_TRUE(test::waitUntil([&] { return count(cmd::Command::kReset) == 1; })) << "the reset goes out unawaited";
         EXPECT_EQ(count(cmd::Command::kWriteConfiguration), 6) << "the other writes still ran";
       }
     }
@@ -358,6 +359,7 @@ TEST_F(DeviceBackupRestoreCubitTest, AClosedHolderPublishesNothingButFinishesThe
 // it prints the times and asserts nothing about them).
 TEST_F(DeviceBackupRestoreCubitTest, DISABLED_RealPacingOfSixSegmentsEachWay) {
   timing::ScaleGuard real(1.0);
+  for (SegmentType s : kAll) unit->setSegment(number(s), image(s));
   QElapsedTimer clock;
   clock.start();
   const auto backup = test::runTask(cubit.backupDevice({}), std::chrono::seconds(30));
@@ -365,6 +367,7 @@ TEST_F(DeviceBackupRestoreCubitTest, DISABLED_RealPacingOfSixSegmentsEachWay) {
   const auto restore = test::runTask(cubit.restoreDevice(*backup.value), std::chrono::seconds(30));
   const qint64 restoreMs = clock.elapsed();
   ASSERT_TRUE(restore.ok());
+  EXPECT_TRUE(restore.value->succeeded());
   std::printf("backup of six segments: %lld ms, restore of six segments: %lld ms\n", backupMs, restoreMs);
 }
 

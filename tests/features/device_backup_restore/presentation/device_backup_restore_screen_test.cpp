@@ -17,6 +17,7 @@
 #include "core/di/locator.h"
 #include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
+#include "core/storage/storage_paths.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/configuration/presentation/configuration_dialogs.h"
 #include "link/serial_device_data_source.h"
@@ -75,6 +76,8 @@ class BackupRestoreScreenTest : public ::testing::Test {
     source->resetConnectionState();
     test::runTask(source->startListening());
     locator().registerSingleton<SerialDeviceDataSource>(source);
+    // As the link installs it for a connected port: the unit's folders carry its serial number.
+    setDeviceSerialSource([] { return std::optional<QString>("ZOZ7"); });
     locator().registerSingleton<DeviceRepository>(std::make_shared<DeviceRepositoryImpl>(source));
     for (SegmentType s : allSegmentTypes()) unit.setSegment(number(s), image(s));
     test::installAppLook();
@@ -86,6 +89,7 @@ class BackupRestoreScreenTest : public ::testing::Test {
     locator().unregister<DeviceRepository>();
     locator().unregister<SerialDeviceDataSource>();
     test::runTask(source->dispose());
+    setDeviceSerialSource(nullptr);
     platform::setStandardFolders(nullptr);
     timing::setWallClock(nullptr);
     appTheme().applyDefaults();
@@ -163,7 +167,7 @@ TEST_F(BackupRestoreScreenTest, BackUpAllSixFindTheFileAndRestoreAChosenSubset) 
   ASSERT_NE(screen, nullptr);
   InfoBarLog bars(screen->window());
   EXPECT_EQ(text(screen, "progressHeading"), "Segment status");
-  EXPECT_EQ(text(screen, "progressCounter"), "6/6");
+  EXPECT_EQ(text(screen, "progressCounter"), "0/6");
   EXPECT_EQ(text(screen, "progressMessage"), "Ready");
   auto* d = dialog("backupRestoreDialog");
   button(screen, "backupButton")->click();
@@ -240,8 +244,7 @@ TEST_F(BackupRestoreScreenTest, WithoutAUnitBackupRunsButSavesNothingAndChooseIs
   ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
   QTest::qWait(50);
   EXPECT_FALSE(bars.has("Backup saved to file"));
-  EXPECT_FALSE(QDir(dir.filePath("documents/Tarnwick/deviceBackup")).exists() &&
-               !QDir(dir.filePath("documents/Tarnwick/deviceBackup")).entryList(QDir::Files).isEmpty());
+  EXPECT_TRUE(QDir(backupFolder()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(BackupRestoreScreenTest, SilentFailuresAreShown) {
