@@ -374,7 +374,11 @@ DeviceBackupRestoreScreen::DeviceBackupRestoreScreen(QWidget* parent)
   refresh();
 }
 
-DeviceBackupRestoreScreen::~DeviceBackupRestoreScreen() { cubit_->close(); }
+DeviceBackupRestoreScreen::~DeviceBackupRestoreScreen() {
+  // The host outlives its child screen by a moment while it is torn down: leave it first.
+  if (host_) host_->removeEventFilter(this);
+  cubit_->close();
+}
 
 QWidget* DeviceBackupRestoreScreen::buildTab(bool restore, TabWidgets& w) {
   auto* scroll = new QScrollArea;
@@ -493,6 +497,8 @@ std::optional<QString> DeviceBackupRestoreScreen::unitSerial() const {
 }
 
 void DeviceBackupRestoreScreen::holdOpenWhileBusy(QDialog* host) {
+  if (host_) host_->removeEventFilter(this);
+  host_ = host;
   if (host) host->installEventFilter(this);
 }
 
@@ -644,13 +650,19 @@ QCoro::Task<> DeviceBackupRestoreScreen::pickAndRestoreBackup() {
     cubit_->showError();
     co_return;
   }
-  const std::optional<QFileInfo> chosen = co_await showChooseBackupDialog(
-      this, backupFileSubtitle, groupBackupFilesByDate(files, timing::now()), [self] {
-        if (self) self->browseAndRestoreBackup();
-      });
+  // The call is made before the wait: no temporaries live across it.
+  std::function<void()> browse = [self] {
+    if (self) self->browseAndRestoreBackup();
+  };
+  QCoro::Task<std::optional<QFileInfo>> choosing =
+      showChooseBackupDialog(QPointer<QWidget>(this), backupFileSubtitle, groupBackupFilesByDate(files, timing::now()),
+                             std::move(browse));
+  const std::optional<QFileInfo> chosen = co_await std::move(choosing);
   if (!self || !chosen) co_return;
   std::optional<DecodedBackup> backup = self->readBackupFile(chosen->filePath(), chosen->fileName());
-  if (backup && self) co_await self->restorePickedBackup(std::move(*backup));
+  if (!backup || !self) co_return;
+  QCoro::Task<> restoring = self->restorePickedBackup(std::move(*backup));
+  co_await std::move(restoring);
 }
 
 QCoro::Task<> DeviceBackupRestoreScreen::browseAndRestoreBackup() {
@@ -660,10 +672,13 @@ QCoro::Task<> DeviceBackupRestoreScreen::browseAndRestoreBackup() {
     start = getDeviceBackupPath();
   } catch (const std::exception&) {
   }
-  const std::optional<QString> picked = co_await browse_(this, start);
+  QCoro::Task<std::optional<QString>> picking = browse_(this, start);
+  const std::optional<QString> picked = co_await std::move(picking);
   if (!self || !picked) co_return;
   std::optional<DecodedBackup> backup = self->readBackupFile(*picked, QFileInfo(*picked).fileName());
-  if (backup && self) co_await self->restorePickedBackup(std::move(*backup));
+  if (!backup || !self) co_return;
+  QCoro::Task<> restoring = self->restorePickedBackup(std::move(*backup));
+  co_await std::move(restoring);
 }
 
 QCoro::Task<> DeviceBackupRestoreScreen::restorePickedBackup(DecodedBackup backup) {
@@ -684,9 +699,12 @@ QCoro::Task<> DeviceBackupRestoreScreen::restorePickedBackup(DecodedBackup backu
     notes << QStringLiteral("This backup was taken from the device %1; the connected device is %2.")
                  .arg(backup.serialNumber, *serial);
   }
-  const std::optional<bool> confirmed = co_await showConfirmRestoreDialog(this, backup.fileName, notes);
+  QCoro::Task<std::optional<bool>> asking = showConfirmRestoreDialog(QPointer<QWidget>(this), backup.fileName, notes);
+  const std::optional<bool> confirmed = co_await std::move(asking);
   if (confirmed != true || !self) co_return;
-  const RestoreOutcome outcome = co_await self->cubit_->restoreDevice(*self->loadedBackup_, self->selected_);
+  QCoro::Task<RestoreOutcome> restoring =
+      self->cubit_->restoreDevice(*self->loadedBackup_, std::optional<SegmentSet>(self->selected_));
+  const RestoreOutcome outcome = co_await std::move(restoring);
   if (!self) co_return;
   if (!outcome.leftErased.empty()) {
     InfoBar::showOn(self, QStringLiteral("These segments are left erased on the device: ") +

@@ -127,6 +127,7 @@ class DeviceBackupRestoreScreen : public QWidget {
   std::optional<SegmentMap> loadedBackup_;
   int tabIndex_ = 0;
   bool wasBusy_ = false;
+  QPointer<QDialog> host_;
   std::function<std::optional<QString>()> unitSerialSource_;
   BrowseForFile browse_;
 

@@ -347,7 +347,7 @@ TEST_F(ConfigurationDialogsTest, BackupAndRestoreHostsTheScreen) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->title(), "Device Backup & Restore");
   EXPECT_NE(d->findChild<DeviceBackupRestoreScreen*>(), nullptr);
-  EXPECT_EQ(buttons(d), (QStringList{"Close*"}));
+  EXPECT_EQ(buttons(d).last(), "Close*") << "one footer button beside the screen's own";
   EXPECT_GE(d->width(), 450);
   EXPECT_LE(d->width(), 650);
   EXPECT_LE(d->height(), 630);

@@ -85,7 +85,7 @@ class BackupRestoreScreenTest : public ::testing::Test {
     window.show();
   }
   void TearDown() override {
-    for (auto* dialog : window.findChildren<QDialog*>()) delete dialog;
+    for (auto* dialog : window.findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete dialog;
     locator().unregister<DeviceRepository>();
     locator().unregister<SerialDeviceDataSource>();
     test::runTask(source->dispose());
