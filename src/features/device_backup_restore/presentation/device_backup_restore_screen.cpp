@@ -222,7 +222,7 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* list = new QWidget;
-  list->setFixedWidth(600);
+  list->setMaximumWidth(600);
   auto* layout = new QVBoxLayout(list);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(4);
@@ -241,7 +241,7 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
       line->setProperty("filePath", file.filePath());
       line->setFlat(true);
       line->setCursor(Qt::PointingHandCursor);
-      line->setMinimumHeight(48);
+      line->setFixedHeight(52);
       auto* row = new QHBoxLayout(line);
       row->setContentsMargins(10, 4, 10, 4);
       auto* icon = new QLabel;

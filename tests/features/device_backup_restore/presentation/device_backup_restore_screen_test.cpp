@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -469,6 +471,8 @@ TEST_P(BackupRestoreScreenshots, Screens) {
       if (r->chip() == "ERROR") return true;
     return false;
   }));
+  for (auto* area : screen->findChildren<QScrollArea*>("restoreTabBody"))
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());  // the rows in view
   QCoreApplication::processEvents();
   EXPECT_FALSE(test::saveScreenshot(d, "backup_restore_restore_error_" + look).isEmpty());
   ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }, 10000));
