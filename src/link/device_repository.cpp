@@ -11,6 +11,8 @@ namespace {
 constexpr auto kWriteFailed = "Error occuried during write configuration";
 constexpr auto kEraseFailed = "Error occuried during erase configuration";
 
+}  // namespace
+
 QString segmentName(SegmentType value) {
   switch (value) {
     case SegmentType::config: return "config";
@@ -22,6 +24,20 @@ QString segmentName(SegmentType value) {
   }
   return {};
 }
+
+QString segmentLabel(SegmentType value) {
+  switch (value) {
+    case SegmentType::config: return QStringLiteral("Configuration");
+    case SegmentType::dynamicAdaptationBackup: return QStringLiteral("Dynamic adaptation backup");
+    case SegmentType::dynamicAdaptation: return QStringLiteral("Dynamic adaptation");
+    case SegmentType::valveAdaptation: return QStringLiteral("Valve adaptation");
+    case SegmentType::transmissionConfig: return QStringLiteral("Transmission configuration");
+    case SegmentType::staticAdaptation: return QStringLiteral("Static adaptation");
+  }
+  return {};
+}
+
+namespace {
 
 QString statusName(AdaptationStatus value) {
   switch (value) {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/utils/insertion_ordered_map.h"
+
 namespace oskro {
 
 class SerialDeviceDataSource;
@@ -53,6 +55,17 @@ struct ResponseStatus {
 // The six segments in their declared order.
 const std::vector<SegmentType>& allSegmentTypes();
 int segmentNumber(SegmentType segment);
+
+// The segment's enumerator name as spelled in code: "config", "dynamicAdaptationBackup", ...
+QString segmentName(SegmentType segment);
+// The segment's display label: "Configuration", "Dynamic adaptation backup", ...
+QString segmentLabel(SegmentType segment);
+inline size_t qHash(SegmentType segment, size_t seed = 0) noexcept {
+  return ::qHash(static_cast<int>(segment), seed);
+}
+// Segment contents by segment, in the order they were added (a backup's reading order, or
+// the order in which a restore handles them).
+using SegmentMap = InsertionOrderedMap<SegmentType, QByteArray>;
 
 // "SegmentType.config", "AdaptationStatus.busy", ...
 QString toString(SegmentType value);

@@ -178,8 +178,16 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QPointer<SimulatedUnit> self(this);
   emit commandReceived(command);
   if (!self || silent_) return;
-  if (handleMapTuner(command)) return;
-  const std::optional<cmd::Response> answer = answerFor(command);
+  std::optional<cmd::Response> answer;
+  switch (misbehaviour_ ? misbehaviour_(command) : Misbehaviour::answer) {
+    case Misbehaviour::answer:
+      if (handleMapTuner(command)) return;
+      answer = answerFor(command);
+      break;
+    case Misbehaviour::refuse: answer = refusalFor(command); break;
+    case Misbehaviour::silent: return;
+    case Misbehaviour::hangUp: hangUp(); return;
+  }
   if (!answer) return;
   const bool loggerData = answer->has_loggerdata();
   if (loggerData) {
@@ -200,6 +208,33 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QTimer::singleShot(timing::scaled(delay_), this, [this, deliver, r = *answer] {
     if (!silent_) deliver(r);
   });
+}
+
+cmd::Response SimulatedUnit::refusalFor(const cmd::Command& command) const {
+  cmd::Response r;
+  switch (command.req_case()) {
+    case cmd::Command::kReadConfiguration: {
+      auto* answer = r.mutable_readconfiguration();
+      answer->set_result(cmd::flashWriteError);
+      fillSegment(answer, command.readconfiguration().segment());
+      return r;
+    }
+    case cmd::Command::kWriteConfiguration: {
+      auto* answer = r.mutable_writeconfiguration();
+      answer->set_result(cmd::flashWriteError);
+      fillSegment(answer, command.writeconfiguration().segment());
+      return r;
+    }
+    case cmd::Command::kEraseConfiguration: {
+      auto* answer = r.mutable_eraseconfiguration();
+      answer->set_result(cmd::flashWriteError);
+      fillSegment(answer, command.eraseconfiguration().segment());
+      return r;
+    }
+    default:
+      r.set_result(cmd::flashWriteError);
+      return r;
+  }
 }
 
 template <typename Answer>
@@ -301,6 +336,21 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       }
       return r;
     }
+    case cmd::Command::kFaultGetFaultCount: {
+      auto* answer = r.mutable_faultgetfaultcount();
+      answer->set_activefaultcount(std::uint32_t(faults_.size()));
+      answer->set_inactivefaultcount(inactiveFaults_);
+      return r;
+    }
+    case cmd::Command::kFaultGetFaults: {
+      auto* answer = r.mutable_faultgetfaults();
+      for (const auto& fault : faults_) *answer->add_faults() = fault;
+      return r;
+    }
+    case cmd::Command::kFaultCleanFaults:
+      faults_.clear();
+      r.mutable_faultcleanfaults();
+      return r;
     case cmd::Command::kReset:
       if (rebootOnReset_) {
         // After this command has been handled: the line goes away under the reader.

@@ -148,6 +148,18 @@ class SimulatedUnit : public QObject {
   void setMapSilent(bool silent) { mapSilent_ = silent; }        // map tuner requests go unanswered
   void setMapAnswerTwice(bool twice) { mapTwice_ = twice; }      // every map tuner answer sent twice
   int mapTunerRequests() const { return mapTunerRequests_; }
+  // Faults: the unit answers the fault count (active: the number of faults held), the list and
+  // the clear (which empties the list).
+  void setFaults(std::vector<cmd::FaultItem> faults) { faults_ = std::move(faults); }
+  const std::vector<cmd::FaultItem>& faults() const { return faults_; }
+  void setInactiveFaultCount(std::uint32_t count) { inactiveFaults_ = count; }
+
+  // Misbehaviour chosen per request: `refuse` answers with a failed result (segment requests:
+  // their own answer with flashWriteError and, for a read, no data; any other request: a bare
+  // `result`), `silent` gives no answer, `hangUp` closes the line on receiving it. The rule is
+  // asked for every request the unit receives.
+  enum class Misbehaviour { answer, refuse, silent, hangUp };
+  void setMisbehaviour(std::function<Misbehaviour(const cmd::Command&)> rule) { misbehaviour_ = std::move(rule); }
 
   // Handler for requests the unit does not answer by itself; nothing: no answer.
   void setFallback(std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback);
@@ -182,6 +194,7 @@ class SimulatedUnit : public QObject {
   std::optional<cmd::Response> answerFor(const cmd::Command& command);
   std::optional<cmd::Response> answerCan(const cmd::Command& command);
   void onCandumpTick();
+  cmd::Response refusalFor(const cmd::Command& command) const;
   void writeOut(const QByteArray& bytes);
   void reloadTunerMaps();
   bool handleMapTuner(const cmd::Command& command);
@@ -239,6 +252,9 @@ class SimulatedUnit : public QObject {
   bool mapSilent_ = false;
   bool mapTwice_ = false;
   int mapTunerRequests_ = 0;
+  std::vector<cmd::FaultItem> faults_;
+  std::uint32_t inactiveFaults_ = 0;
+  std::function<Misbehaviour(const cmd::Command&)> misbehaviour_;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;

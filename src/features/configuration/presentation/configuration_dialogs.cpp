@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/dialogs/content_dialog.h"
+#include "features/device_backup_restore/presentation/device_backup_restore_screen.h"
 #include "components/dialogs/dialog_end.h"
 #include "components/dialogs/perspective_dialogs.h"
 #include "core/routing/router.h"
@@ -132,13 +133,14 @@ QCoro::Task<> dialogFoBackupRestoreDevice(const ConfigurationState&, QPointer<QW
   dialog->setObjectName(QStringLiteral("backupRestoreDialog"));
   dialog->setMinimumWidth(450);
   dialog->setMaximumContentSize(650, 630);
-  auto* placeholder = textLabel(QStringLiteral("Device backup and restore is not available yet."),
-                                QStringLiteral("backupRestorePlaceholder"));
-  placeholder->setAlignment(Qt::AlignCenter);
-  placeholder->setMinimumHeight(120);
-  dialog->body()->addWidget(placeholder, 1);
+  auto* screen = new DeviceBackupRestoreScreen;
+  dialog->body()->addWidget(screen, 1);
   QDialog* raw = dialog;
-  dialog->addButton(QStringLiteral("Close"), true, [raw] { raw->reject(); });
+  QPushButton* close = dialog->addButton(QStringLiteral("Close"), true, [raw] { raw->reject(); });
+  // A running backup or restore keeps the dialog open until it has ended.
+  screen->holdOpenWhileBusy(dialog);
+  QObject::connect(screen, &DeviceBackupRestoreScreen::busyChanged, close, [close](bool busy) { close->setEnabled(!busy); });
+  dialog->resize(650, 630);
   dialog->open();
   co_await untilDialogEnded(dialog);
   const bool withResult = dialog && dialog->result() == QDialog::Accepted;

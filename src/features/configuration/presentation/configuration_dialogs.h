@@ -27,9 +27,9 @@ QCoro::Task<bool> dialogForDownloadFirmwareFromDevice(const ConfigurationState& 
                                                       QPointer<DeviceConfigurationCubit> cubit,
                                                       std::function<void()> onConfirmed = {});
 
-// "Device Backup & Restore": hosts the unit's backup and restore screen (not available yet:
-// a notice stands in its place) with one "Close" button. A screen that closes the dialog
-// with a result has the configuration read again.
+// "Device Backup & Restore": hosts the unit's backup and restore screen with one "Close"
+// button, which (like Escape) waits while a backup or restore runs. A screen that closes the
+// dialog with a result has the configuration read again.
 QCoro::Task<> dialogFoBackupRestoreDevice(const ConfigurationState& state, QPointer<QWidget> context,
                                           QPointer<DeviceConfigurationCubit> cubit);
 

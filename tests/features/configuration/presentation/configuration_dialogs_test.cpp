@@ -18,6 +18,7 @@
 #include "core/di/locator.h"
 #include "core/platform/standard_folders.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/device_backup_restore/presentation/device_backup_restore_screen.h"
 #include "link/device_repository.h"
 #include "link/serial_device_data_source.h"
 #include "model/config/config_deserialize.h"
@@ -339,16 +340,14 @@ TEST_F(ConfigurationDialogsTest, WriteFailureTellsWhenTheUnitWasErasedAndRetryWr
   EXPECT_EQ(unit.segment(kConfigSegment), image);
 }
 
-TEST_F(ConfigurationDialogsTest, BackupAndRestoreSaysItIsNotAvailableYet) {
+TEST_F(ConfigurationDialogsTest, BackupAndRestoreHostsTheScreen) {
   auto run = std::make_shared<DialogRun<bool>>();
   track(dialogFoBackupRestoreDevice(loaded(), &context, &cubit), run);
   auto* d = dialog("backupRestoreDialog");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->title(), "Device Backup & Restore");
-  auto* placeholder = d->findChild<QLabel*>("backupRestorePlaceholder");
-  ASSERT_NE(placeholder, nullptr);
-  EXPECT_EQ(placeholder->text(), "Device backup and restore is not available yet.");
-  EXPECT_EQ(buttons(d), (QStringList{"Close*"}));
+  EXPECT_NE(d->findChild<DeviceBackupRestoreScreen*>(), nullptr);
+  EXPECT_EQ(buttons(d).last(), "Close*") << "one footer button beside the screen's own";
   EXPECT_GE(d->width(), 450);
   EXPECT_LE(d->width(), 650);
   EXPECT_LE(d->height(), 630);
