@@ -125,15 +125,12 @@ SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& 
       for (int n = 2; used.contains(name); ++n) name = suffixed + QStringLiteral(" #%1").arg(n);
     }
     used.insert(name);
-    QList<LogSample> samples;
+    LogSeries samples;
     for (const CanFrame& frame : frames) {
       const std::optional<double> raw = decodeRawValue(*signal, frame);
       if (!raw) continue;
-      LogSample sample;
-      sample.t = frameMillis(frame.timestamp) * 1000;  // microseconds since the epoch, local
-      sample.isUtc = false;
-      sample.v = *raw * signal->multiplier + signal->add;
-      samples.append(sample);
+      // Microseconds since the epoch, local time.
+      samples.appendReal(frameMillis(frame.timestamp) * 1000, *raw * signal->multiplier + signal->add, false);
     }
     out.insertOrAssign(name, std::move(samples));
   }

@@ -10,6 +10,7 @@
 #include "core/utils/insertion_ordered_map.h"
 #include "features/can_dump/data/can_frame.h"
 #include "model/log/log_channel.h"
+#include "model/log/log_series.h"
 
 namespace oskro {
 
@@ -62,9 +63,6 @@ struct CanSignalDefinition {
 
 using CanSignalPtr = std::shared_ptr<CanSignalDefinition>;
 using CanSignalList = std::vector<CanSignalPtr>;
-
-// Series map: channel name to its samples, in insertion order.
-using SeriesMap = InsertionOrderedMap<QString, QList<LogSample>>;
 
 // Extracts `length` bits from `start` in the mode's bit order (bits outside the data skipped:
 // little-endian leaves zeros in their place, big-endian appends nothing for them).

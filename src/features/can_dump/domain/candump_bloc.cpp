@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <exception>
 
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "features/can_dump/data/can_repository.h"
 #include "features/can_dump/data/candump_log_service.h"
 #include "model/io_device_model.h"

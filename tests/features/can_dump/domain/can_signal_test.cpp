@@ -130,7 +130,7 @@ TEST(CanSignalSeries, OneSeriesPerShownSignalWithUniqueNames) {
                                      frameOf("00001E", 2, 0x1A3, 3)};
   const SeriesMap series = buildSeries(frames, {a, hidden, b, c});
   EXPECT_EQ(series.keys(), (std::vector<QString>{"CAN1 0x1A3 @16", "CAN1 0x1A3 @16 (sig-)", "CAN1 0x1A3 @16 (sig-) #2"}));
-  const QList<LogSample>& samples = *series.find("CAN1 0x1A3 @16");
+  const LogSeries& samples = *series.find("CAN1 0x1A3 @16");
   ASSERT_EQ(samples.size(), 2);
   EXPECT_EQ(samples[0].t, 1001 * 1000);  // 1000.5 ms rounds half away from zero
   EXPECT_EQ(samples[1].t, -1 * 1000);

@@ -10,7 +10,7 @@
 #include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "core/platform/standard_folders.h"
-#include "core/preferences/app_config_store.h"
+#include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "features/can_dump/data/can_repository.h"
