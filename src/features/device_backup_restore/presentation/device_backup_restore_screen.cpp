@@ -147,13 +147,13 @@ void SegmentRow::paintEvent(QPaintEvent*) {
   if (!selected_) p.setOpacity(0.5);
   const QColor grey = c.secondaryText;
   QColor iconColor = grey;
-  IconKind icon = IconKind::remove;
+  Icon icon = Icon::remove;
   QColor chipColor = grey;
   if (selected_) {
     switch (status_) {
-      case SegmentStatus::done: iconColor = chipColor = c.success; icon = IconKind::check; break;
-      case SegmentStatus::error: iconColor = chipColor = c.error; icon = IconKind::close; break;
-      case SegmentStatus::running: iconColor = c.accentBrush; chipColor = kRunning; icon = IconKind::refresh; break;
+      case SegmentStatus::done: iconColor = chipColor = c.success; icon = Icon::check; break;
+      case SegmentStatus::error: iconColor = chipColor = c.error; icon = Icon::close; break;
+      case SegmentStatus::running: iconColor = c.accentBrush; chipColor = kRunning; icon = Icon::refresh; break;
       case SegmentStatus::pending: break;
     }
   }
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
       auto* row = new QHBoxLayout(line);
       row->setContentsMargins(10, 4, 10, 4);
       auto* icon = new QLabel;
-      icon->setPixmap(iconPixmap(IconKind::download, colors.accentBrush, 20));
+      icon->setPixmap(iconPixmap(Icon::download, colors.accentBrush, 20));
       row->addWidget(icon);
       auto* texts = new QVBoxLayout;
       texts->setSpacing(0);
@@ -346,8 +346,8 @@ DeviceBackupRestoreScreen::DeviceBackupRestoreScreen(QWidget* parent)
   outer->setSpacing(8);
   auto* tabs = new QHBoxLayout;
   tabs->setSpacing(6);
-  const auto makeTab = [&](const QString& text, IconKind icon, QColor tint, int index) {
-    auto* button = new QPushButton(drawnIcon(icon, tint), text);
+  const auto makeTab = [&](const QString& text, Icon icon, QColor tint, int index) {
+    auto* button = new QPushButton(themedIcon(icon, tint), text);
     button->setObjectName(index == 0 ? QStringLiteral("backupTab") : QStringLiteral("restoreTab"));
     button->setCheckable(true);
     button->setMinimumHeight(34);
@@ -363,8 +363,8 @@ DeviceBackupRestoreScreen::DeviceBackupRestoreScreen(QWidget* parent)
     tabs->addWidget(button, 1);
     return button;
   };
-  backupTab_ = makeTab(QStringLiteral("Backup"), IconKind::download, kBackupTint, 0);
-  restoreTab_ = makeTab(QStringLiteral("Restore"), IconKind::upload, kRestoreTint, 1);
+  backupTab_ = makeTab(QStringLiteral("Backup"), Icon::download, kBackupTint, 0);
+  restoreTab_ = makeTab(QStringLiteral("Restore"), Icon::upload, kRestoreTint, 1);
   outer->addLayout(tabs);
   stack_ = new QStackedWidget;
   stack_->addWidget(buildTab(false, *backupWidgets_));
@@ -396,7 +396,7 @@ QWidget* DeviceBackupRestoreScreen::buildTab(bool restore, TabWidgets& w) {
   actionPanel->setObjectName(QStringLiteral("actionPanel"));
   auto* titleRow = new QHBoxLayout;
   auto* icon = new QLabel;
-  icon->setPixmap(iconPixmap(restore ? IconKind::upload : IconKind::download, restore ? kRestoreTint : kBackupTint, 20));
+  icon->setPixmap(iconPixmap(restore ? Icon::upload : Icon::download, restore ? kRestoreTint : kBackupTint, 20));
   titleRow->addWidget(icon);
   titleRow->addWidget(heading(restore ? QStringLiteral("Restore from backup") : QStringLiteral("Create backup")), 1);
   w.action = new QPushButton(restore ? QStringLiteral("Choose Backup") : QStringLiteral("Backup"));

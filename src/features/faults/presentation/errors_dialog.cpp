@@ -158,7 +158,7 @@ void ProblemsDialog::showFaults(QList<FaultModel> faults) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     auto* icon = new QLabel;
-    icon->setPixmap(iconPixmap(IconKind::warning, colors.error, 16));
+    icon->setPixmap(iconPixmap(Icon::warning, colors.error, 16));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
