@@ -24,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto problem = importDataLoggerPerspective(holder, tabs, text, false);
   if (problem.has_value() == usable) __builtin_trap();
   if (tabs.liveTabs.isEmpty()) __builtin_trap();
+  // A refused document changes nothing: the one plot made above stays, the tabs stay as made.
+  if (problem) {
+    if (holder.state().plots.size() != 1 || !(tabs == LivePlotTabs())) __builtin_trap();
+    return 0;
+  }
   QSet<QString> plots, listed;
   for (const auto& p : holder.state().plots) plots.insert(p.id);
   for (const auto& t : tabs.liveTabs)

@@ -31,7 +31,7 @@ run_one() {
   local seeds=()
   [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
   if QT_HASH_SEED=0 ASAN_OPTIONS="detect_leaks=1" "$target" -seed="${OSKRO_FUZZ_SEED:-1}" \
-      -max_total_time="$seconds" -rss_limit_mb=2048 \
+      -max_total_time="$seconds" -rss_limit_mb=2048 -artifact_prefix="$build/" \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     echo "ok" >"$log.status"
   else
