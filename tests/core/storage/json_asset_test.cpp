@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "oskro_test_paths.h"
 
 using oskro::readJsonAsset;
 

@@ -21,6 +21,7 @@
 #include "support/simulated_unit.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
+#include "oskro_test_paths.h"
 
 using namespace oskro;
 using test::runTask;

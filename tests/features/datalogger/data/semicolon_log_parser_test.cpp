@@ -9,6 +9,7 @@
 
 #include "support/task_result.h"
 #include "support/wait_until.h"
+#include "oskro_test_paths.h"
 
 using namespace oskro;
 
