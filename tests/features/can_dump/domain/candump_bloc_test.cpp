@@ -170,10 +170,16 @@ TEST_F(CaptureOnUnit, ACaptureFolderThatCannotBeMadeStartsUnrecorded) {
   QFile blocker(captureFolder());
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
+  const std::size_t before = states.size();
   start();
   EXPECT_FALSE(current().recording);
-  ASSERT_TRUE(current().lastError.has_value());
-  EXPECT_TRUE(current().lastError->startsWith("Cannot create folder")) << current().lastError->toStdString();
+  // The first streaming state carries the failure; a frame may already have followed it.
+  const CandumpStreaming* first = nullptr;
+  for (std::size_t i = before; i < states.size() && !first; ++i) first = std::get_if<CandumpStreaming>(&states[i]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->lastError.has_value());
+  EXPECT_TRUE(first->lastError->startsWith("Cannot create folder")) << first->lastError->toStdString();
+  EXPECT_FALSE(first->recording);
   ASSERT_TRUE(waitUntil([&] { return !current().latestByMsgId.isEmpty(); }));
   EXPECT_EQ(current().lastError, std::nullopt);  // the next frame clears it
   runTask(bloc.startRecording());

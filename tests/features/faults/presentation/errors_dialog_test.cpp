@@ -119,7 +119,8 @@ TEST_F(ErrorsDialogTest, ClearShowsTheOverlayReloadsAndCallsBack) {
   EXPECT_FALSE(d->button("Clear")->isEnabled());
   EXPECT_TRUE(d->findChild<QWidget*>("clearOverlay")->isVisible());
   ASSERT_TRUE(waitUntil([&] { return !d->isClearing(); }));
-  EXPECT_GE(timing::monotonicMs() - started, timing::scaledMs(ProblemsDialog::kAfterClear));
+  // A coarse timer may fire up to 5 % early.
+  EXPECT_GE(timing::monotonicMs() - started, timing::scaledMs(ProblemsDialog::kAfterClear) * 95 / 100);
   EXPECT_EQ(refreshed, 1);
   EXPECT_FALSE(d->findChild<QWidget*>("clearOverlay")->isVisible());
   ASSERT_TRUE(waitUntil([&] { return page(d) == 1; }));
@@ -158,7 +159,8 @@ TEST(ErrorsDialogMockTest, TheStandAloneRepositoryShowsNoProblemsAndStillWaitsAf
   ASSERT_TRUE(waitUntil([&] { return d->findChild<QStackedWidget*>("problemsContent")->currentIndex() == 1; }));
   const qint64 started = timing::monotonicMs();
   test::runTask(d->clear());
-  EXPECT_GE(timing::monotonicMs() - started, timing::scaledMs(ProblemsDialog::kAfterClear));
+  // A coarse timer may fire up to 5 % early.
+  EXPECT_GE(timing::monotonicMs() - started, timing::scaledMs(ProblemsDialog::kAfterClear) * 95 / 100);
   EXPECT_EQ(refreshed, 1);
   delete d;
 }
