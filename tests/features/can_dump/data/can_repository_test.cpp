@@ -186,11 +186,13 @@ TEST(CanRepositoryMockTest, RefusesOnALaterTurnAndItsFramesAreEnded) {
   CanRepositoryMock mock;
   EXPECT_TRUE(mock.framesClosedAlready());
   bool done = false;
-  auto task = [&]() -> QCoro::Task<bool> {
+  // The lambda outlives its coroutine, whose frame refers to the lambda's captures.
+  auto body = [&]() -> QCoro::Task<bool> {
     const bool started = co_await mock.startCandump();
     done = true;
     co_return started;
-  }();
+  };
+  auto task = body();
   EXPECT_FALSE(done);  // not on this turn
   auto result = runTask(std::move(task));
   ASSERT_TRUE(result.ok());
