@@ -191,7 +191,8 @@ TEST_F(AppShellTest, MainWindowWithoutAUnitAndWithTheSimulatedUnitConnected) {
   auto* scroller = home()->findChild<QScrollArea*>("commandScroller");
   ASSERT_TRUE(scroller);
   QScrollBar* bar = scroller->horizontalScrollBar();
-  ASSERT_GT(bar->maximum(), 0);
+  // The commands overflow once the layout has settled.
+  ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 0; }));
   EXPECT_TRUE(bar->isVisible());
   const QPointF inside(10, 10);
   QWheelEvent wheel(inside, scroller->viewport()->mapToGlobal(inside), {}, QPoint(0, -120), Qt::NoButton, {},
