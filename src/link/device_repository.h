@@ -82,12 +82,23 @@ class SerialPortOpenFailed : public std::runtime_error {
   SerialPortOpenFailed() : std::runtime_error("Serial port open failed") {}
 };
 
+// One segment as the unit answered a read: its bytes (possibly empty) and whether the unit
+// refused the read (a result other than ok). A refused read's bytes are not the segment's content.
+struct SegmentRead {
+  QByteArray data;
+  bool refused = false;
+  bool operator==(const SegmentRead&) const = default;
+};
+
 // Reads, writes and erases the unit's storage segments, resets the unit, tells its mode and
 // runs the transmission adaptation.
 class DeviceRepository {
  public:
   virtual ~DeviceRepository() = default;
+  // The segment's bytes exactly as the answer carries them, whatever the unit's result.
   virtual QCoro::Task<QByteArray> readConfiguration(SegmentType segment) = 0;
+  // The same read with the unit's verdict, for callers that must not take a refusal for content.
+  virtual QCoro::Task<SegmentRead> readSegment(SegmentType segment) = 0;
   virtual QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                          SegmentType segment = SegmentType::config) = 0;
   virtual QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) = 0;
@@ -107,6 +118,7 @@ class DeviceRepositoryImpl final : public DeviceRepository {
   explicit DeviceRepositoryImpl(std::shared_ptr<SerialDeviceDataSource> dataSource);
 
   QCoro::Task<QByteArray> readConfiguration(SegmentType segment) override;
+  QCoro::Task<SegmentRead> readSegment(SegmentType segment) override;
   QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                  SegmentType segment = SegmentType::config) override;
   QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) override;
@@ -128,6 +140,7 @@ class DeviceRepositoryImpl final : public DeviceRepository {
 class DeviceRepositoryMock final : public DeviceRepository {
  public:
   QCoro::Task<QByteArray> readConfiguration(SegmentType segment) override;
+  QCoro::Task<SegmentRead> readSegment(SegmentType segment) override;
   QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                  SegmentType segment = SegmentType::config) override;
   QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) override;

@@ -98,7 +98,9 @@ class DeviceBackupRestoreCubitTest : public ::testing::Test {
     return nullptr;
   }
 
-  timing::ScaleGuard fast{0.02};  // pauses of a few ms, a 100 ms request limit
+  // Pauses of a few tens of ms and a 500 ms request limit: an answer of a loaded machine (or a
+  // sanitizer build) must not pass for a silent unit.
+  timing::ScaleGuard fast{0.1};
   std::unique_ptr<SimulatedUnit> unit = std::make_unique<SimulatedUnit>();
   std::shared_ptr<test::IdentifiedPort> port;
   std::shared_ptr<SerialDeviceDataSource> source;
@@ -138,6 +140,7 @@ TEST_F(DeviceBackupRestoreCubitTest, ReadFaultsFailTheirSegmentsAndTheBackupStil
     SegmentType at;
     SegmentSet failed;
   } cases[] = {
+      {Misbehaviour::refuse, SegmentType::valveAdaptation, {SegmentType::valveAdaptation}},
       {Misbehaviour::silent, SegmentType::dynamicAdaptation, {SegmentType::dynamicAdaptation}},
       {Misbehaviour::hangUp, SegmentType::transmissionConfig,
        {SegmentType::transmissionConfig, SegmentType::staticAdaptation}},
