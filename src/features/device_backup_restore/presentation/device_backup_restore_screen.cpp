@@ -241,7 +241,9 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
       line->setProperty("filePath", file.filePath());
       line->setFlat(true);
       line->setCursor(Qt::PointingHandCursor);
-      line->setFixedHeight(52);
+      // The look's button rule sets a small min-height that would win over a fixed height; the
+      // two lines of text need their own.
+      line->setStyleSheet(QStringLiteral("QPushButton#backupFileLine { min-height: 40px; }"));
       auto* row = new QHBoxLayout(line);
       row->setContentsMargins(10, 4, 10, 4);
       auto* icon = new QLabel;
@@ -257,8 +259,11 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
       QPalette pal = sub->palette();
       pal.setColor(QPalette::WindowText, colors.secondaryText);
       sub->setPalette(pal);
+      texts->addStretch(1);
       texts->addWidget(name);
+      texts->addSpacing(2);
       texts->addWidget(sub);
+      texts->addStretch(1);
       row->addLayout(texts, 1);
       QObject::connect(line, &QPushButton::clicked, raw, [raw, chosen, file] {
         *chosen = file;
