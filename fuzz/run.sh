@@ -14,13 +14,17 @@ if ! ls "$root"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   exit 0
 fi
 # clang 14 cannot emit coroutines checked by -fsanitize=function ("Cannot represent a
-# difference across sections"), so that one check is left out.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_FUZZ=ON \
+# difference across sections"), so that one check is left out. -O1 with line tables only:
+# the sanitizers stay exact and their reports keep file and line, at several times the
+# speed of an unoptimised build.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DOSKRO_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function" \
-  -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function" \
+  -DCMAKE_C_FLAGS="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-# The targets run side by side, as many at a time as there are cores.
+# The targets run side by side, as many at a time as there are cores. The entropic input
+# scheduler is off: with the many coverage features of the instrumented core its bookkeeping
+# took most of each run (measured: 20 times fewer inputs a second with it).
 run_one() {
   local target="$1" name corpus log
   name="$(basename "$target")"
@@ -30,7 +34,7 @@ run_one() {
   mkdir -p "$corpus"
   local seeds=()
   [ -d "$root/fuzz/seeds/$name" ] && seeds+=("$root/fuzz/seeds/$name")
-  if QT_HASH_SEED=0 ASAN_OPTIONS="detect_leaks=1" "$target" -seed="${OSKRO_FUZZ_SEED:-1}" \
+  if QT_HASH_SEED=0 ASAN_OPTIONS="detect_leaks=1" "$target" -seed="${OSKRO_FUZZ_SEED:-1}" -entropic=0 \
       -max_total_time="$seconds" -rss_limit_mb=2048 -artifact_prefix="$build/" \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     echo "ok" >"$log.status"
