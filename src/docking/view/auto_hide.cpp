@@ -482,6 +482,7 @@ void AutoHideFlyout::relayout() {
   const QPoint offset(static_cast<int>(std::lround(start.x() * target.width() * t)),
                       static_cast<int>(std::lround(start.y() * target.height() * t)));
   panel_->setGeometry(target.translated(offset));
+  QWidget::update();
   header_->setGeometry(1, 1, std::max(0, target.width() - 2), kHeaderHeight);
   if (content_) {
     content_->setGeometry(1, 1 + kHeaderHeight, std::max(0, target.width() - 2),
@@ -523,5 +524,19 @@ void AutoHideFlyout::mousePressEvent(QMouseEvent* event) {
 }
 
 void AutoHideFlyout::resizeEvent(QResizeEvent*) { relayout(); }
+
+void AutoHideFlyout::paintEvent(QPaintEvent*) {
+  // A soft shadow around the panel, so that it stands apart from the panels it covers.
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QRectF r = panel_->geometry();
+  for (int i = 1; i <= 8; ++i) {
+    QColor shade(0, 0, 0);
+    shade.setAlphaF(static_cast<float>(0.05 * (1.0 - i / 9.0) * progress_));
+    p.setBrush(shade);
+    p.drawRoundedRect(r.adjusted(-i, -i + 1, i, i + 1), i, i);
+  }
+}
 
 }  // namespace oskro

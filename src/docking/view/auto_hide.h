@@ -197,6 +197,7 @@ class AutoHideFlyout : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void applyExtent(double extent);

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "../model/dock_test_support.h"
 #include "components/theme/app_style.h"
@@ -139,8 +140,12 @@ TEST_F(DockHost, TabDragsThroughEveryZoneAndEdge) {
     EXPECT_EQ(host->dragState().zone, step.zone) << dropZoneName(step.zone);
     EXPECT_TRUE(host->guides()->isVisible());
     EXPECT_FALSE(host->preview()->preview().isEmpty());
-    EXPECT_EQ(host->frameFor(containerOf(*layout, "editor"))->blurTarget(),
-              containerOf(*layout, "editor") == containerOf(*layout, "notes") ? 6 : 6);
+    // The target blurs by 6, the drag's source (when it is another container) by 2.
+    EXPECT_EQ(host->frameFor(containerOf(*layout, "editor"))->blurTarget(), 6);
+    if (containerOf(*layout, "notes") != containerOf(*layout, "editor")) {
+      EXPECT_EQ(host->frameFor(containerOf(*layout, "notes"))->blurTarget(), 2);
+    }
+    EXPECT_EQ(host->frameFor(containerOf(*layout, "output"))->blurTarget(), 0);
     EXPECT_EQ(panels.total(), before) << "a drag update builds no panel";
     pointer.release(to);
     EXPECT_FALSE(host->dragState().active);
@@ -391,6 +396,52 @@ TEST_F(DockHost, ExportedLayoutShowsTheSameInANewHost) {
   }
 }
 
+TEST_F(DockHost, BarrierCoversTheSideStripsButNotTheBottomOne) {
+  layout->autoHide("notes", AutoSide::left);
+  layout->autoHide("props", AutoSide::right);
+  layout->autoHide("log", AutoSide::bottom);
+  layout->autoHide("outline", AutoSide::bottom);
+  host->rebuild();
+  Pointer pointer{&window};
+  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));
+  ASSERT_EQ(host->flyoutPanelId(), "notes");
+  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));  // a click always opens
+  EXPECT_EQ(host->flyoutPanelId(), "notes");
+  EXPECT_FALSE(host->flyout()->isClosing());
+  // A bottom strip button opens its flyout in place of the open one.
+  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("log")));
+  ASSERT_EQ(host->flyoutPanelId(), "log");
+  EXPECT_EQ(host->flyoutSide(), AutoSide::bottom);
+  EXPECT_TRUE(host->flyout()->isAnimating());  // the new flyout slides in
+  // A right strip button lands on the barrier: the flyout closes, nothing opens.
+  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("props")));
+  EXPECT_TRUE(host->flyout()->isClosing());
+  ASSERT_TRUE(waitUntil([&] { return !host->flyoutPanelId(); }));
+}
+
+TEST_F(DockHost, AFullStripScrollsSoEveryParkedPanelStaysReachable) {
+  for (int i = 0; i < 30; ++i) {
+    const QString id = QStringLiteral("parked%1").arg(i);
+    panels.add(id, QStringLiteral("Parked panel %1").arg(i), DockSide::left);
+    layout->autoHide(id, AutoSide::left);
+  }
+  host->rebuild();
+  auto* strip = host->autoHideStrip();
+  auto* last = strip->buttonFor("parked29");
+  ASSERT_TRUE(last);
+  EXPECT_GT(last->y(), strip->lane(AutoSide::left)->height());  // beyond the column at first
+  Pointer pointer{&window};
+  for (int i = 0; i < 40; ++i) {
+    QTest::qWait(0);
+    QWheelEvent wheel(QPointF(18, 300), QPointF(docktest::windowPoint(strip->lane(AutoSide::left), {18, 300})),
+                      {}, {0, -240}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip->lane(AutoSide::left), &wheel);
+  }
+  EXPECT_LE(last->geometry().bottom(), strip->lane(AutoSide::left)->height());
+  pointer.click(docktest::centreOf(last));
+  EXPECT_EQ(host->flyoutPanelId(), "parked29");
+}
+
 // Screenshots of both looks: a drag with guides and preview; strips on three sides with an
 // open flyout and a floating window; a maximized container.
 class DockHostLooks : public DockHost, public ::testing::WithParamInterface<ThemeMode> {};
@@ -406,6 +457,7 @@ TEST_P(DockHostLooks, Screenshots) {
   pointer.press(from);
   for (int i = 1; i <= 6; ++i) pointer.move(from + (to - from) * i / 6);
   ASSERT_TRUE(waitUntil([&] { return host->frameFor(containerOf(*layout, "explorer"))->blurRadius() == 6; }));
+  ASSERT_TRUE(waitUntil([&] { return host->frameFor(containerOf(*layout, "editor"))->blurRadius() == 2; }));
   EXPECT_FALSE(test::saveScreenshot(&window, "dock_host_drag_" + look).isEmpty());
   pointer.release(to);
 
