@@ -57,31 +57,22 @@ ContainerNodePtr buildPruned(const DockNodePtr& node, const ContainerNodePtr& ta
 }
 
 std::optional<DockSide> zoneToSide(DropZone zone) {
-  switch (zone) {
-    case DropZone::left:
-      return DockSide::left;
-    case DropZone::right:
-      return DockSide::right;
-    case DropZone::top:
-    case DropZone::bottom:
-      return DockSide::bottom;
-    default:
-      return std::nullopt;
-  }
+  if (!isEdgeZone(zone)) return std::nullopt;
+  return DockLayout::sideFromZone(zone, DockSide::bottom);
 }
 
 std::optional<AutoSide> zoneToAutoSide(DropZone zone) {
-  switch (zone) {
-    case DropZone::left:
+  switch (zoneToSide(zone).value_or(DockSide::center)) {
+    case DockSide::left:
       return AutoSide::left;
-    case DropZone::right:
+    case DockSide::right:
       return AutoSide::right;
-    case DropZone::top:
-    case DropZone::bottom:
+    case DockSide::bottom:
       return AutoSide::bottom;
-    default:
-      return std::nullopt;
+    case DockSide::center:
+      break;
   }
+  return std::nullopt;
 }
 
 void splitAround(DockLayout& layout, const ContainerNodePtr& container, DropZone zone,
