@@ -413,9 +413,12 @@ TEST_F(DockHost, BarrierCoversTheSideStripsButNotTheBottomOne) {
   ASSERT_EQ(host->flyoutPanelId(), "log");
   EXPECT_EQ(host->flyoutSide(), AutoSide::bottom);
   EXPECT_TRUE(host->flyout()->isAnimating());  // the new flyout slides in
+  ASSERT_TRUE(waitUntil([&] { return !host->flyout()->isAnimating(); }));
   // A right strip button lands on the barrier: the flyout closes, nothing opens.
+  QPointer<AutoHideFlyout> open = host->flyout();
   pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("props")));
-  EXPECT_TRUE(host->flyout()->isClosing());
+  EXPECT_TRUE(open->isClosing());
+  EXPECT_EQ(host->flyoutPanelId(), "log");
   ASSERT_TRUE(waitUntil([&] { return !host->flyoutPanelId(); }));
 }
 
@@ -431,8 +434,7 @@ TEST_F(DockHost, AFullStripScrollsSoEveryParkedPanelStaysReachable) {
   ASSERT_TRUE(last);
   EXPECT_GT(last->y(), strip->lane(AutoSide::left)->height());  // beyond the column at first
   Pointer pointer{&window};
-  for (int i = 0; i < 40; ++i) {
-    QTest::qWait(0);
+  for (int i = 0; i < 200 && last->geometry().bottom() > strip->lane(AutoSide::left)->height(); ++i) {
     QWheelEvent wheel(QPointF(18, 300), QPointF(docktest::windowPoint(strip->lane(AutoSide::left), {18, 300})),
                       {}, {0, -240}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(strip->lane(AutoSide::left), &wheel);
