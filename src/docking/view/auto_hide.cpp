@@ -28,6 +28,21 @@ StripButton::StripButton(AutoSide side, QString id, QWidget* parent)
     : QWidget(parent), side_(side), id_(std::move(id)) {
   setAttribute(Qt::WA_Hover);
   setObjectName(QStringLiteral("dockStripButton_") + id_);
+  connect(&levelAnim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    level_ = v.toDouble();
+    QWidget::update();
+  });
+}
+
+void StripButton::animateHighlight() {
+  const double target = isHighlighted() ? 1.0 : 0.0;
+  if (levelAnim_.state() == QAbstractAnimation::Running && levelAnim_.endValue().toDouble() == target) return;
+  if (levelAnim_.state() != QAbstractAnimation::Running && level_ == target) return;
+  levelAnim_.stop();
+  levelAnim_.setDuration(timing::scaledMs(std::chrono::milliseconds(120)));
+  levelAnim_.setStartValue(level_);
+  levelAnim_.setEndValue(target);
+  levelAnim_.start();
 }
 
 QSize StripButton::boxSize() const {
@@ -36,9 +51,15 @@ QSize StripButton::boxSize() const {
 }
 
 void StripButton::setButton(const QString& title, bool active, const DockStyle& style) {
+  const bool firstBuild = title_.isEmpty();
   title_ = title;
   active_ = active;
   style_ = style;
+  if (firstBuild) {
+    level_ = isHighlighted() ? 1.0 : 0.0;
+  } else {
+    animateHighlight();
+  }
   const QSize box = boxSize();
   if (side_ == AutoSide::bottom) {
     setFixedSize(box);
@@ -60,10 +81,12 @@ void StripButton::paintEvent(QPaintEvent*) {
     p.translate(width(), 0);
     p.rotate(90);
   }
-  const bool lit = isHighlighted();
   const QRect r(QPoint(0, 0), box);
-  p.fillRect(r, lit ? style_.accentSoft : style_.surface);
-  p.fillRect(QRect(0, 0, box.width(), 2), lit ? style_.accent : style_.border);
+  p.fillRect(r, style_.surface);
+  QColor soft = style_.accentSoft;
+  soft.setAlphaF(static_cast<float>(soft.alphaF() * level_));
+  p.fillRect(r, soft);
+  p.fillRect(QRect(0, 0, box.width(), 2), blend(style_.border, style_.accent, level_));
   p.fillRect(QRect(0, box.height() - 1, box.width(), 1), style_.border);
   p.fillRect(QRect(0, 0, 1, box.height()), style_.border);
   p.fillRect(QRect(box.width() - 1, 0, 1, box.height()), style_.border);
@@ -74,12 +97,12 @@ void StripButton::paintEvent(QPaintEvent*) {
 
 void StripButton::enterEvent(QEnterEvent*) {
   hovered_ = true;
-  update();
+  animateHighlight();
 }
 
 void StripButton::leaveEvent(QEvent*) {
   hovered_ = false;
-  update();
+  animateHighlight();
 }
 
 void StripButton::mousePressEvent(QMouseEvent* event) {

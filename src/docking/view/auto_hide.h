@@ -37,6 +37,8 @@ class StripButton : public QWidget {
   const QString& panelId() const { return id_; }
   bool isHighlighted() const { return hovered_ || active_; }
   bool isDragging() const { return dragging_; }
+  // How far the box has turned toward its highlighted look (0..1); changes take 120 ms.
+  double highlightLevel() const { return level_; }
   // The size along the strip and across it, before turning.
   QSize boxSize() const;
 
@@ -49,9 +51,13 @@ class StripButton : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void animateHighlight();
+
   AutoSide side_;
   QString id_;
   QString title_;
+  QVariantAnimation levelAnim_;
+  double level_ = 0;
   bool active_ = false;
   bool hovered_ = false;
   bool dragging_ = false;

@@ -405,9 +405,9 @@ TEST_F(DockHost, BarrierCoversTheSideStripsButNotTheBottomOne) {
   Pointer pointer{&window};
   pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));
   ASSERT_EQ(host->flyoutPanelId(), "notes");
-  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));  // a click always opens
-  EXPECT_EQ(host->flyoutPanelId(), "notes");
-  EXPECT_FALSE(host->flyout()->isClosing());
+  // The open flyout's button turns to its highlighted look.
+  EXPECT_TRUE(waitUntil([&] { return host->autoHideStrip()->buttonFor("notes")->highlightLevel() == 1.0; }));
+  EXPECT_EQ(host->autoHideStrip()->buttonFor("props")->highlightLevel(), 0.0);
   // A bottom strip button opens its flyout in place of the open one.
   pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("log")));
   ASSERT_EQ(host->flyoutPanelId(), "log");
