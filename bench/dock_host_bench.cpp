@@ -52,7 +52,7 @@ struct Scene {
                                  ++*counter;
                                  return new QLabel("Content of " + id, parent);
                                },
-                               DockSide::center});
+                               DockSide::center, std::nullopt});
     };
     const int containers = std::max(2, panels / 4);
     std::vector<DockNodePtr> nodes;
@@ -102,7 +102,6 @@ QPoint centreOf(QWidget* w, QWidget* window) { return w->mapTo(window, w->rect()
 
 void BM_DockHost_DragUpdate(benchmark::State& state) {
   Scene scene(static_cast<int>(state.range(0)));
-  auto first = asContainer(scene.layout->root) ? asContainer(scene.layout->root) : nullptr;
   std::vector<ContainerNodePtr> containers;
   scene.layout->visitContainers([&](const ContainerNodePtr& c) { containers.push_back(c); });
   auto* sourceFrame = scene.host->frameFor(containers.front());
@@ -123,7 +122,6 @@ void BM_DockHost_DragUpdate(benchmark::State& state) {
   state.counters["builder calls"] = *scene.builds - buildsBefore;
   state.counters["panels"] = static_cast<double>(state.range(0));
   scene.send(tab, QEvent::MouseButtonRelease, press, Qt::NoButton);
-  (void)first;
 }
 BENCHMARK(BM_DockHost_DragUpdate)->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
 

@@ -527,6 +527,9 @@ SplitView* DockHostView::splitViewFor(const SplitNodePtr& split) const {
   return it == splits_.end() ? nullptr : it->second.view.data();
 }
 
+AutoHideFlyout* DockHostView::flyout() const { return flyout_; }
+DragPreviewOverlay* DockHostView::preview() const { return preview_; }
+
 FloatingPanel* DockHostView::floatingPanel(int index) const {
   if (index < 0 || index >= static_cast<int>(floatViews_.size())) return nullptr;
   return floatViews_[static_cast<std::size_t>(index)];

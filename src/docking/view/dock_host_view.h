@@ -86,13 +86,13 @@ class DockHostView : public QWidget {
 
   // --- Views, for inspection -------------------------------------------------------
   AutoHideStrip* autoHideStrip() const { return strip_; }
-  AutoHideFlyout* flyout() const { return flyout_; }
+  AutoHideFlyout* flyout() const;
   QWidget* treeLayer() const { return treeLayer_; }
   ContainerFrame* frameFor(const ContainerNodePtr& container) const;
   SplitView* splitViewFor(const SplitNodePtr& split) const;
   FloatingPanel* floatingPanel(int index) const;
   DockGuidesOverlay* guides() const { return guides_; }
-  DragPreviewOverlay* preview() const { return preview_; }
+  DragPreviewOverlay* preview() const;
   double treeOpacity() const;
   bool isFading() const;
 
