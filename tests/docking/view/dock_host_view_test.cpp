@@ -422,6 +422,19 @@ TEST_F(DockHost, BarrierCoversTheSideStripsButNotTheBottomOne) {
   ASSERT_TRUE(waitUntil([&] { return !host->flyoutPanelId(); }));
 }
 
+TEST_F(DockHost, PinningACentrePanelDocksItIntoTheCentreContainer) {
+  layout->autoHide("notes");  // home side centre: parked on the left strip
+  host->rebuild();
+  EXPECT_EQ(hiddenText(*layout), "L[notes] R[] B[] {notes:360}");
+  Pointer pointer{&window};
+  pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));
+  ASSERT_TRUE(host->flyout());
+  pointer.click(docktest::centreOf(host->flyout()->header()->pinButton()));
+  EXPECT_EQ(containerOf(*layout, "notes"), containerOf(*layout, "editor"));
+  EXPECT_EQ(treeText(containerOf(*layout, "editor")), "C(center:editor,notes@1)");
+  EXPECT_EQ(host->treeLayer()->geometry(), QRect(0, 0, 1000, 720));
+}
+
 TEST_F(DockHost, AFullStripScrollsSoEveryParkedPanelStaysReachable) {
   for (int i = 0; i < 30; ++i) {
     const QString id = QStringLiteral("parked%1").arg(i);
@@ -452,6 +465,9 @@ TEST_P(DockHostLooks, Screenshots) {
   appTheme().setMode(GetParam());
   QCoreApplication::processEvents();
   const QString look = GetParam() == ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+  // The area follows the change of the look.
+  ASSERT_TRUE(waitUntil([&] { return host->style() == DockStyle::fromTheme(); }));
+  EXPECT_EQ(host->style().dark, GetParam() == ThemeMode::dark);
   Pointer pointer{&window};
   // A drag of "Notes" over the explorer's right zone, held while the picture is taken.
   const QPoint from = tabPoint("Notes");
