@@ -435,6 +435,43 @@ TEST_F(DockHost, PinningACentrePanelDocksItIntoTheCentreContainer) {
   EXPECT_EQ(host->treeLayer()->geometry(), QRect(0, 0, 1000, 720));
 }
 
+TEST_F(DockHost, DraggingTheFlyoutHeaderDocksAtAnEdgeOrLeavesThePanelParked) {
+  layout->autoHide("notes", AutoSide::left);
+  host->rebuild();
+  Pointer pointer{&window};
+  auto open = [&] {
+    pointer.click(docktest::centreOf(host->autoHideStrip()->buttonFor("notes")));
+    ASSERT_TRUE(host->flyout());
+    ASSERT_TRUE(waitUntil([&] { return !host->flyout()->isAnimating(); }));
+  };
+  open();
+  // Dropped over a container: the drag closed the flyout, nothing else changes.
+  QPoint title = docktest::windowPoint(host->flyout()->header(), QPoint(30, 14));
+  pointer.press(title);
+  pointer.move(title + QPoint(7, 0));
+  EXPECT_FALSE(host->flyoutPanelId());
+  EXPECT_TRUE(host->dragState().active);
+  pointer.move(zonePoint("editor", DropZone::center));
+  EXPECT_EQ(host->dragState().zone, DropZone::none);
+  pointer.release(zonePoint("editor", DropZone::center));
+  EXPECT_FALSE(host->dragState().active);
+  EXPECT_EQ(hiddenText(*layout), "L[notes] R[] B[] {notes:360}");
+  // Dropped near the right edge: docked at the right of the whole area.
+  open();
+  title = docktest::windowPoint(host->flyout()->header(), QPoint(30, 14));
+  pointer.press(title);
+  pointer.move(title + QPoint(20, 0));
+  pointer.move(kAreaOrigin + QPoint(990, 300));
+  EXPECT_EQ(host->dragState().zone, DropZone::right);
+  pointer.release(kAreaOrigin + QPoint(990, 300));
+  EXPECT_FALSE(layout->isAutoHidden("notes"));
+  EXPECT_TRUE(treeText(layout->root).startsWith("H(0.78,"));
+  EXPECT_TRUE(treeText(layout->root).endsWith(",C(right:notes@0))"));
+  // The host let the pointer go: a click reaches the tabs again.
+  pointer.click(tabPoint("Search"));
+  EXPECT_EQ(containerOf(*layout, "search")->activeIndex, 1);
+}
+
 TEST_F(DockHost, AFullStripScrollsSoEveryParkedPanelStaysReachable) {
   for (int i = 0; i < 30; ++i) {
     const QString id = QStringLiteral("parked%1").arg(i);
