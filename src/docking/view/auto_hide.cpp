@@ -107,24 +107,17 @@ void StripButton::leaveEvent(QEvent*) {
 
 void StripButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  press_ = dockview::windowPos(this, event->position());
+  drag_.press(dockview::windowPos(this, event->position()));
 }
 
 void StripButton::mouseMoveEvent(QMouseEvent* event) {
-  if (!press_) return;
-  const QPointF now = dockview::windowPos(this, event->position());
-  if (!dragging_ && dockgeo::beyondDragThreshold(*press_, now)) {
-    dragging_ = true;
-    if (onDragStart) onDragStart(*press_);
-  }
-  if (dragging_ && onDragUpdate) onDragUpdate(now);
+  drag_.move(dockview::windowPos(this, event->position()), onDragStart, onDragUpdate);
 }
 
 void StripButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !press_) return;
-  const bool wasDragging = dragging_;
-  press_.reset();
-  dragging_ = false;
+  if (event->button() != Qt::LeftButton || !drag_.pressed()) return;
+  const bool wasDragging = drag_.dragging();
+  drag_.reset();
   if (wasDragging) {
     if (onDragEnd) onDragEnd();
   } else if (onOpen) {
@@ -357,25 +350,18 @@ void FlyoutHeader::resizeEvent(QResizeEvent*) {
 
 void FlyoutHeader::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  press_ = dockview::windowPos(this, event->position());
-  dragging_ = false;
+  drag_.press(dockview::windowPos(this, event->position()));
   overButton_ = false;
 }
 
 void FlyoutHeader::mouseMoveEvent(QMouseEvent* event) {
-  if (!press_ || overButton_) return;
-  const QPointF now = dockview::windowPos(this, event->position());
-  if (!dragging_ && dockgeo::beyondDragThreshold(*press_, now)) {
-    dragging_ = true;
-    if (onDragStart) onDragStart(*press_);
-  }
-  if (dragging_ && onDragUpdate) onDragUpdate(now);
+  if (overButton_) return;
+  drag_.move(dockview::windowPos(this, event->position()), onDragStart, onDragUpdate);
 }
 
 void FlyoutHeader::mouseReleaseEvent(QMouseEvent*) {
-  const bool wasDragging = dragging_;
-  press_.reset();
-  dragging_ = false;
+  const bool wasDragging = drag_.dragging();
+  drag_.reset();
   overButton_ = false;
   if (wasDragging && onDragEnd) onDragEnd();
 }

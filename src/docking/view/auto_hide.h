@@ -11,14 +11,12 @@
 
 #include "docking/model/dock_layout.h"
 #include "docking/view/dock_style.h"
+#include "docking/view/dock_widgets.h"
 
 class QGraphicsOpacityEffect;
 
 namespace oskro {
 
-namespace dockview {
-class GlyphButton;
-}
 
 // A button of an auto-hide strip: opens its panel's flyout on a click and drags the panel
 // once the pointer is more than 6 pixels from the press. Turned a quarter on the side strips.
@@ -36,7 +34,7 @@ class StripButton : public QWidget {
   AutoSide side() const { return side_; }
   const QString& panelId() const { return id_; }
   bool isHighlighted() const { return hovered_ || active_; }
-  bool isDragging() const { return dragging_; }
+  bool isDragging() const { return drag_.dragging(); }
   // How far the box has turned toward its highlighted look (0..1); changes take 120 ms.
   double highlightLevel() const { return level_; }
   // The size along the strip and across it, before turning.
@@ -60,8 +58,7 @@ class StripButton : public QWidget {
   double level_ = 0;
   bool active_ = false;
   bool hovered_ = false;
-  bool dragging_ = false;
-  std::optional<QPointF> press_;
+  dockview::PressDrag drag_;
   DockStyle style_;
 };
 
@@ -158,8 +155,7 @@ class FlyoutHeader : public QWidget {
   dockview::GlyphButton* pin_;
   dockview::GlyphButton* close_;
   DockStyle style_;
-  std::optional<QPointF> press_;
-  bool dragging_ = false;
+  dockview::PressDrag drag_;
   bool overButton_ = false;
 };
 

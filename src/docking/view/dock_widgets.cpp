@@ -7,7 +7,19 @@
 
 #include <stdexcept>
 
+#include "docking/view/dock_geometry.h"
+
 namespace oskro::dockview {
+
+void PressDrag::move(QPointF now, const std::function<void(QPointF)>& start,
+                     const std::function<void(QPointF)>& update) {
+  if (!press_) return;
+  if (!dragging_ && dockgeo::beyondDragThreshold(*press_, now)) {
+    dragging_ = true;
+    if (start) start(*press_);
+  }
+  if (dragging_ && update) update(now);
+}
 
 QPointF windowPos(const QWidget* widget, const QPointF& local) {
   return widget->mapTo(widget->window(), local);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 #include "components/icons/icons.h"
 #include "docking/model/dock_panel_registry.h"
@@ -26,6 +27,29 @@ QFont textFont(int pixelSize);
 QWidget* buildPanelView(const DockPanelRegistry& registry, const QString& id, QWidget* parent);
 // The registered title, or the id when the registry does not know it.
 QString panelTitle(const DockPanelRegistry& registry, const QString& id);
+
+// A press that turns into a drag once the pointer is more than 6 pixels from it.
+// Positions are in the window's coordinates.
+class PressDrag {
+ public:
+  void press(QPointF at) {
+    press_ = at;
+    dragging_ = false;
+  }
+  void reset() {
+    press_.reset();
+    dragging_ = false;
+  }
+  bool pressed() const { return press_.has_value(); }
+  bool dragging() const { return dragging_; }
+  // Without a press nothing happens. The first move past the threshold reports start (with
+  // the press position); from then on every move reports update.
+  void move(QPointF now, const std::function<void(QPointF)>& start, const std::function<void(QPointF)>& update);
+
+ private:
+  std::optional<QPointF> press_;
+  bool dragging_ = false;
+};
 
 // A square button showing one glyph of the icon set, with a background that follows
 // the pointer. Reports hover and clicks.

@@ -91,13 +91,12 @@ void DockTabButton::paintEvent(QPaintEvent*) {
 void DockTabButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::MiddleButton) {
     // A middle click closes at once; no drag starts from it.
-    press_.reset();
-    dragging_ = false;
+    drag_.reset();
     pressedPart_ = Part::none;
     if (callbacks.close) callbacks.close();
     return;
   }
-  press_ = dockview::windowPos(this, event->position());
+  drag_.press(dockview::windowPos(this, event->position()));
   pressedPart_ = partAt(event->position().toPoint());
 }
 
@@ -115,26 +114,19 @@ void DockTabButton::mouseMoveEvent(QMouseEvent* event) {
     hoveredPart_ = hovered;
     update();
   }
-  if (!press_) return;
-  const QPointF now = dockview::windowPos(this, event->position());
-  if (!dragging_ && dockgeo::beyondDragThreshold(*press_, now)) {
-    dragging_ = true;
-    if (callbacks.dragStart) callbacks.dragStart(*press_);
-  }
-  if (dragging_ && callbacks.dragUpdate) callbacks.dragUpdate(now);
+  drag_.move(dockview::windowPos(this, event->position()), callbacks.dragStart, callbacks.dragUpdate);
 }
 
 void DockTabButton::mouseReleaseEvent(QMouseEvent* event) {
-  if (dragging_) {
-    dragging_ = false;
-    press_.reset();
+  if (drag_.dragging()) {
+    drag_.reset();
     pressedPart_ = Part::none;
     if (callbacks.dragEnd) callbacks.dragEnd();
     return;
   }
   const Part pressed = pressedPart_;
   const bool onSamePart = pressed != Part::none && partAt(event->position().toPoint()) == pressed;
-  press_.reset();
+  drag_.reset();
   pressedPart_ = Part::none;
   // Every release that did not drag activates the tab (also the one of a middle click).
   if (callbacks.activate) callbacks.activate();

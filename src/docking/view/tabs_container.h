@@ -11,14 +11,11 @@
 #include "docking/model/dock_node.h"
 #include "docking/model/dock_panel_registry.h"
 #include "docking/view/dock_style.h"
+#include "docking/view/dock_widgets.h"
 
 class QLabel;
 
 namespace oskro {
-
-namespace dockview {
-class GlyphButton;
-}
 
 // What a tab container reports; positions are in the window's coordinates.
 struct TabsContainerCallbacks {
@@ -49,7 +46,7 @@ class DockTabButton : public QWidget {
 
   const QString& title() const { return title_; }
   bool isActive() const { return active_; }
-  bool isDragging() const { return dragging_; }
+  bool isDragging() const { return drag_.dragging(); }
   // The pin and close buttons in the tab's coordinates.
   QRect pinRect() const;
   QRect closeRect() const;
@@ -70,10 +67,9 @@ class DockTabButton : public QWidget {
   QString title_;
   bool active_ = false;
   DockStyle style_;
-  std::optional<QPointF> press_;  // window coordinates
+  dockview::PressDrag drag_;
   Part pressedPart_ = Part::none;
   Part hoveredPart_ = Part::none;
-  bool dragging_ = false;
 };
 
 // The 32-pixel strip: the scrolling row of tabs and the maximize button.
