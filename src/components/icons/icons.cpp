@@ -66,6 +66,14 @@ constexpr std::array kIcons{
     IconEntry{Icon::windowMaximize, "windowMaximize", 0xe3c6},  // crop_square
     IconEntry{Icon::windowRestore, "windowRestore", 0xe3e0},    // filter_none
     IconEntry{Icon::windowClose, "windowClose", 0xe5cd},        // close
+    IconEntry{Icon::pin, "pin", 0xf10d},                        // push_pin
+    IconEntry{Icon::dockMaximize, "dockMaximize", 0xf1ce},      // open_in_full
+    IconEntry{Icon::dockRestore, "dockRestore", 0xf1cf},        // close_fullscreen
+    IconEntry{Icon::resizeGrip, "resizeGrip", 0xf1e4},          // south_east
+    IconEntry{Icon::guideLeft, "guideLeft", 0xe5c4},            // arrow_back
+    IconEntry{Icon::guideRight, "guideRight", 0xe5c8},          // arrow_forward
+    IconEntry{Icon::guideVertical, "guideVertical", 0xea16},    // height
+    IconEntry{Icon::guideCenter, "guideCenter", 0xe8d8},        // tab
 };
 
 constexpr bool tableFollowsTheEnum() {
@@ -74,7 +82,7 @@ constexpr bool tableFollowsTheEnum() {
   return true;
 }
 static_assert(tableFollowsTheEnum(), "every icon has its row, in the order of the enum");
-static_assert(static_cast<std::size_t>(Icon::windowClose) + 1 == kIcons.size(), "every icon has its row");
+static_assert(static_cast<std::size_t>(Icon::guideCenter) + 1 == kIcons.size(), "every icon has its row");
 
 const IconEntry& entryOf(Icon icon) { return kIcons[static_cast<std::size_t>(icon)]; }
 

@@ -66,6 +66,15 @@ enum class Icon {
   windowMaximize,
   windowRestore,
   windowClose,
+  // Docking area
+  pin,
+  dockMaximize,
+  dockRestore,
+  resizeGrip,
+  guideLeft,
+  guideRight,
+  guideVertical,
+  guideCenter,
 };
 
 // The file the icons are drawn from, as the Debian package installs it.
