@@ -13,6 +13,7 @@
 #include "model/io_device_model.h"
 #include "model/kinds/analog_input.h"
 #include "model/kinds/digital_input.h"
+#include "model/kinds/splitter_output.h"
 
 namespace oskro::test {
 

@@ -16,26 +16,6 @@ namespace oskro {
 
 namespace {
 
-// Catches the first packet the live data holder publishes after it was made.
-class FirstPacket : public QObject {
-  Q_OBJECT
- public:
-  explicit FirstPacket(DeviceLiveDataBloc* liveData) {
-    connect(liveData, &DeviceLiveDataBloc::liveData, this, [this](const DataLoggerPacket& packet) {
-      if (packet_ || !packet) return;
-      packet_ = packet;
-      emit caught();
-    });
-  }
-  const DataLoggerPacket& packet() const { return packet_; }
-
- signals:
-  void caught();
-
- private:
-  DataLoggerPacket packet_;
-};
-
 // The device a controller parameter is bound to: the device, or the first device of a list.
 IODevice* boundDevice(const ControllerParameters& parameter) {
   const ParameterValue& value = parameter.value();
@@ -165,16 +145,13 @@ QCoro::Task<std::optional<DeviceLiveDataResponseModel>> readFreshAdaptationLiveD
     }
   }
   if (!hasRequiredAdaptationChannels(holder->requestedChannels())) co_return std::nullopt;
-  auto catcher = std::make_unique<FirstPacket>(holder.data());
+  // Listening starts before the request goes out, so its answer cannot be missed.
+  auto firstPacket =
+      qCoro(holder.data(), &DeviceLiveDataBloc::liveData, timing::scaled(AdaptationLiveDataTiming::kPacketTimeout));
   holder->add(DeviceLiveDataRequestLogData{});
-  if (!catcher->packet()) {
-    QPointer<FirstPacket> watched(catcher.get());
-    co_await qCoro(watched.data(), &FirstPacket::caught, timing::scaled(AdaptationLiveDataTiming::kPacketTimeout));
-  }
-  if (!holder || !catcher->packet()) co_return std::nullopt;
-  co_return DeviceLiveDataResponseModel::fromPacket(*catcher->packet(), holder->requestedChannels());
+  const auto packet = co_await std::move(firstPacket);
+  if (!holder || !packet || !*packet) co_return std::nullopt;
+  co_return DeviceLiveDataResponseModel::fromPacket(**packet, holder->requestedChannels());
 }
 
 }  // namespace oskro
-
-#include "adaptation_precondition.moc"

@@ -343,7 +343,7 @@ QCoro::Task<QPointer<AdaptationSetupDialog>> showAdaptationSetupDialog(QWidget* 
     failure = std::current_exception();
   }
   if (failure) message = QStringLiteral("Could not read dynamic adaptation: ") + failureTextOf(failure);
-  if (!owner) co_return nullptr;
+  if (!owner) co_return QPointer<AdaptationSetupDialog>();
   QPointer<AdaptationSetupDialog> dialog = new AdaptationSetupDialog(std::move(context), learning, message, owner->window());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();

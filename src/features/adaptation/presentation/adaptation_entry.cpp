@@ -21,7 +21,7 @@ QCoro::Task<QPointer<QDialog>> openAdaptationDialogFor(QWidget* view, Adaptation
     case AdaptationStatus::controllerAdaptation:
       co_return QPointer<QDialog>(
           showTransmissionAdaptationDialog(view, std::move(context), controller, gearCount, std::move(onClose)).data());
-    default: co_return nullptr;
+    default: co_return QPointer<QDialog>();
   }
 }
 
