@@ -98,12 +98,23 @@ class TransmissionAdaptationController : public QObject {
   void updateFromState(const GearAdaptationState& state);
   void notify() { emit changed(); }
 
+  // One question to the unit about its adaptation at a time, across every opening of the
+  // view: a view hidden while its question is on the way still holds it until the answer.
+  bool tryBeginUnitQuery() {
+    if (unitQuery_) return false;
+    unitQuery_ = true;
+    return true;
+  }
+  void endUnitQuery() { unitQuery_ = false; }
+  bool unitQueryInFlight() const { return unitQuery_; }
+
  signals:
   void changed();
 
  private:
   TransmissionAdaptationApi* api_ = nullptr;
   GearAdaptationState state_;
+  bool unitQuery_ = false;
 };
 
 }  // namespace oskro

@@ -1,6 +1,7 @@
 #include "features/adaptation/presentation/adaptation_widgets.h"
 
 #include <QEvent>
+#include <QScopedValueRollback>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -100,6 +101,9 @@ void AdaptationOptionButton::changeEvent(QEvent* event) {
 }
 
 void AdaptationOptionButton::restyle() {
+  // Setting a style sheet changes the palette, which would ask for a restyle again.
+  if (restyling_) return;
+  const QScopedValueRollback<bool> guard(restyling_, true);
   const ThemeColors c = ThemeColors::current();
   const QColor accent = isEnabled() ? c.accentBrush : c.disabledBorder;
   const QColor text = isEnabled() ? c.text : c.disabledText;

@@ -40,6 +40,7 @@ class AdaptationOptionButton : public QPushButton {
   QLabel* description_;
   QLabel* badge_;
   QColor badgeColor_;
+  bool restyling_ = false;
 };
 
 // One line of the precondition dialog: label over value, the requirement at the end; met

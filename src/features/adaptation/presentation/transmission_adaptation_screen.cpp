@@ -99,6 +99,17 @@ void TransmissionAdaptationScreen::closeView() {
   if (controller_) controller_->detach(&api_);
 }
 
+bool TransmissionAdaptationScreen::beginQuery() {
+  if (controller_) return controller_->tryBeginUnitQuery();
+  if (syncInFlight_) return false;
+  syncInFlight_ = true;
+  return true;
+}
+
+void TransmissionAdaptationScreen::endQuery(QPointer<TransmissionAdaptationController> controller) {
+  if (controller) controller->endUnitQuery();
+}
+
 void TransmissionAdaptationScreen::mirror() {
   if (controller_) controller_->updateFromState(state_);
 }
@@ -131,11 +142,20 @@ void TransmissionAdaptationScreen::stopPolling() {
 
 QCoro::Task<> TransmissionAdaptationScreen::open() {
   QPointer<TransmissionAdaptationScreen> self(this);
+  QPointer<TransmissionAdaptationController> controller(controller_);
   // Without a unit there is nothing to ask: the stand-alone repository's "idle" would
   // start or finish a run that does not exist.
   if (!context_.holder || !context_.holder->isConnected()) co_return;
+  // A question of an earlier opening may still be on the way.
+  while (!beginQuery()) {
+    co_await timing::sleep(kQueryWait);
+    if (!self || !shown()) co_return;
+  }
   const AdaptationStatus status = co_await context_.holder->getAdaptationStatus();
-  if (!self || !shown()) co_return;
+  endQuery(controller);
+  if (!self) co_return;
+  syncInFlight_ = false;
+  if (!shown()) co_return;
   if (status == AdaptationStatus::idle) {
     co_await startAdaptation();
     co_return;
@@ -154,24 +174,34 @@ QCoro::Task<> TransmissionAdaptationScreen::startAdaptation() {
   rebuild();
   mirror();
   if (!context_.holder) co_return;
+  QPointer<TransmissionAdaptationController> controller(controller_);
+  while (!beginQuery()) {
+    co_await timing::sleep(kQueryWait);
+    if (!self || !shown()) co_return;
+  }
   const AdaptationStatus status = co_await context_.holder->startAdaptation(AdaptationType::controlersOnly);
-  if (!self || !shown()) co_return;
+  endQuery(controller);
+  if (!self) co_return;
+  syncInFlight_ = false;
+  if (!shown()) co_return;
   if (status == AdaptationStatus::controllerAdaptation) state_.controllerAdaptationSeen = true;
   startPolling();
   sync();
 }
 
 QCoro::Task<> TransmissionAdaptationScreen::sync() {
-  if (syncInFlight_) co_return;
   if (!context_.holder || !context_.holder->isConnected()) {
     // The unit is gone: stop asking; nothing answered by the stand-alone repository counts.
     stopPolling();
     setSpinning(false);
     co_return;
   }
+  // A sync asked for while a question is on the way is dropped.
+  if (!beginQuery()) co_return;
   QPointer<TransmissionAdaptationScreen> self(this);
-  syncInFlight_ = true;
+  QPointer<TransmissionAdaptationController> controller(controller_);
   const AdaptationStatus status = co_await context_.holder->getAdaptationStatus();
+  endQuery(controller);
   if (!self) co_return;
   syncInFlight_ = false;
   if (!shown()) co_return;

@@ -29,6 +29,8 @@ class TransmissionAdaptationScreen : public QWidget {
  public:
   static constexpr std::chrono::milliseconds kPollPeriod{500};
   static constexpr std::chrono::milliseconds kSpinTurn{900};
+  // How often the opening looks again whether an earlier question has been answered.
+  static constexpr std::chrono::milliseconds kQueryWait{50};
 
   TransmissionAdaptationScreen(TransmissionAdaptationController* controller, AdaptationContext context, int gearCount,
                                QWidget* parent = nullptr);
@@ -49,6 +51,9 @@ class TransmissionAdaptationScreen : public QWidget {
   void setSpinning(bool on);
   void startRequiredCapture();
   void onLiveState(const DeviceLiveDataState& state);
+  // The one-question-at-a-time guard, kept by the controller (or by the view without one).
+  bool beginQuery();
+  void endQuery(QPointer<TransmissionAdaptationController> controller);
   void mirror();
   void publishFlags();
   void rebuild();

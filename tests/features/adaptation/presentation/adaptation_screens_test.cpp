@@ -20,6 +20,7 @@
 #include "core/base/timing.h"
 #include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
+#include "core/storage/database_helper.h"
 #include "features/adaptation/presentation/adaptation_dialogs.h"
 #include "features/adaptation/presentation/adaptation_entry.h"
 #include "features/adaptation/presentation/adaptation_widgets.h"
@@ -33,6 +34,7 @@
 #include "shell/presentation/app_shell.h"
 #include "support/app_test_support.h"
 #include "support/await_sync.h"
+#include "support/reference_db.h"
 #include "support/screenshot.h"
 #include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
@@ -79,11 +81,23 @@ QByteArray learntSegment() {
 
 class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
  protected:
-  static void SetUpTestSuite() { test::installAppLook(); }
+  static void SetUpTestSuite() {
+    test::installAppLook();
+    database = new QTemporaryDir;
+    ASSERT_TRUE(test::buildShippedDatabase(database->filePath("data.db")));
+  }
+  static void TearDownTestSuite() {
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath({});
+    delete database;
+  }
+  static inline QTemporaryDir* database = nullptr;
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     test::resetApplicationState();
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath(database->filePath("data.db"));
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
     StartOptions options;
     auto listing = std::make_shared<test::SimulatedPortEnumerator>();
@@ -96,8 +110,12 @@ class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
   }
   void TearDown() override {
     packets.stop();
+    // Dialogs asked from a dialog are its children: collect first, then delete what is left.
+    std::vector<QPointer<QDialog>> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w)) delete w;
+      if (auto* d = qobject_cast<QDialog*>(w)) dialogs.emplace_back(d);
+    for (auto& d : dialogs)
+      if (d) delete d.data();
     app.reset();
     test::runTask(configureSerialPort(nullptr));
     test::resetApplicationState();
