@@ -52,7 +52,8 @@ AdaptationPreconditionDialog::AdaptationPreconditionDialog(AdaptationPreconditio
       context_(std::move(context)),
       timer_(new QTimer(this)) {
   setObjectName(QStringLiteral("adaptationPreconditionDialog"));
-  setMaximumContentSize(460, 600);
+  setMinimumWidth(440);
+  setMaximumContentSize(520, 600);
   auto* instruction = new QLabel(textsOf(precondition).instruction);
   instruction->setObjectName(QStringLiteral("preconditionInstruction"));
   instruction->setWordWrap(true);
@@ -158,7 +159,8 @@ AdaptationSetupDialog::AdaptationSetupDialog(AdaptationContext context, DynamicA
       message_(std::move(message)),
       learning_(learning) {
   setObjectName(QStringLiteral("adaptationSetupDialog"));
-  setMaximumContentSize(560, 760);
+  setMinimumWidth(520);
+  setMaximumContentSize(600, 800);
   auto* intro = new QLabel(QStringLiteral("Choose how the device should adapt its configuration:"));
   intro->setWordWrap(true);
   body()->addWidget(intro);
@@ -378,7 +380,8 @@ QPointer<ContentDialog> showAdaptationProgressDialog(QWidget* view, AdaptationCo
   auto* dialog = new GuardDialog(QStringLiteral("Adaptation in progress"), view->window());
   dialog->setObjectName(QStringLiteral("adaptationProgressDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setMaximumContentSize(420, 400);
+  dialog->setMinimumWidth(400);
+  dialog->setMaximumContentSize(480, 400);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
   row->addWidget(new ProgressRing(24));
@@ -412,7 +415,8 @@ QCoro::Task<std::optional<bool>> showAdaptationCancelConfirmDialog(QWidget* view
   QPointer<ContentDialog> dialog = new ContentDialog(QStringLiteral("Cancel Adaptation"), view->window());
   dialog->setObjectName(QStringLiteral("adaptationCancelConfirm"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setMaximumContentSize(400, 600);
+  dialog->setMinimumWidth(380);
+  dialog->setMaximumContentSize(440, 600);
   auto* text = new QLabel(QStringLiteral("Are you sure you want to cancel the adaptation process?\n\n"
                                          "After cancellation the device will be restarted."));
   text->setWordWrap(true);

@@ -9,6 +9,7 @@
 #include <QVariantAnimation>
 
 #include "components/theme/theme_colors.h"
+#include "core/base/timing.h"
 
 namespace oskro {
 
@@ -62,6 +63,9 @@ AdaptationOptionButton::AdaptationOptionButton(Icon icon, const QString& title, 
       badge_(new QLabel) {
   setProperty("role", "adaptationOption");
   setAutoDefault(false);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(14, 10, 14, 10);
   row->setSpacing(12);
@@ -73,10 +77,11 @@ AdaptationOptionButton::AdaptationOptionButton(Icon icon, const QString& title, 
   description_->setWordWrap(true);
   texts->addWidget(title_);
   texts->addWidget(description_);
-  row->addLayout(texts, 1);
   badge_->setObjectName(QStringLiteral("optionBadge"));
   badge_->hide();
-  row->addWidget(badge_, 0, Qt::AlignVCenter);
+  texts->addSpacing(2);
+  texts->addWidget(badge_, 0, Qt::AlignLeft);
+  row->addLayout(texts, 1);
   for (QLabel* label : {iconLabel_, title_, description_, badge_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
   restyle();
 }
@@ -92,7 +97,16 @@ QString AdaptationOptionButton::badgeText() const { return badge_->isVisible() ?
 
 QSize AdaptationOptionButton::sizeHint() const {
   const QSize inner = layout() ? layout()->sizeHint() : QSize(300, 60);
-  return {std::max(inner.width(), 300), std::max(inner.height(), 60)};
+  const int width = std::max(inner.width(), 300);
+  return {width, std::max(heightForWidth(width), 60)};
+}
+
+bool AdaptationOptionButton::hasHeightForWidth() const { return true; }
+
+int AdaptationOptionButton::heightForWidth(int width) const {
+  const int inner = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                              : (layout() ? layout()->sizeHint().height() : 60);
+  return std::max(inner, 60);
 }
 
 void AdaptationOptionButton::changeEvent(QEvent* event) {
@@ -125,14 +139,17 @@ void AdaptationOptionButton::restyle() {
 PreconditionStatusRow::PreconditionStatusRow(const QString& objectName, QWidget* parent)
     : QFrame(parent), icon_(new QLabel), label_(new QLabel), value_(new QLabel), requirement_(new QLabel) {
   setObjectName(objectName);
+  setMinimumHeight(60);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(10);
   row->addWidget(icon_, 0, Qt::AlignVCenter);
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(0);
+  texts->setSpacing(2);
   texts->addWidget(label_);
   texts->addWidget(value_);
+  label_->setMinimumHeight(16);
+  value_->setMinimumHeight(20);
   row->addLayout(texts, 1);
   value_->setObjectName(QStringLiteral("rowValue"));
   requirement_->setObjectName(QStringLiteral("rowRequirement"));
@@ -143,9 +160,9 @@ void PreconditionStatusRow::set(const QString& label, const QString& value, cons
   met_ = met;
   const QColor color = met ? metColor() : pendingColor();
   const ThemeColors c = ThemeColors::current();
-  setStyleSheet(QStringLiteral("PreconditionStatusRow { border: 1px solid %1; border-radius: 8px; background: %2; }"
+  setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-radius: 8px; background: %3; }"
                                " QLabel { background: transparent; border: none; }")
-                    .arg(withAlpha(color, 0.6).name(QColor::HexArgb), withAlpha(color, 0.08).name(QColor::HexArgb)));
+                    .arg(objectName(), withAlpha(color, 0.6).name(QColor::HexArgb), withAlpha(color, 0.08).name(QColor::HexArgb)));
   icon_->setPixmap(iconPixmap(met ? Icon::checkCircle : Icon::warning, color, 22, devicePixelRatioF()));
   label_->setText(label);
   label_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(c.secondaryText.name()));
@@ -160,7 +177,7 @@ void PreconditionStatusRow::set(const QString& label, const QString& value, cons
 GearProgressBar::GearProgressBar(QWidget* parent) : QWidget(parent), fade_(new QVariantAnimation(this)) {
   setObjectName(QStringLiteral("gearProgressBar"));
   setMinimumHeight(34);
-  fade_->setDuration(220);
+  fade_->setDuration(timing::scaledMs(std::chrono::milliseconds(220)));
   fade_->setStartValue(0.0);
   fade_->setEndValue(1.0);
   connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -274,14 +291,14 @@ void GearTile::paintEvent(QPaintEvent*) {
   titleFont.setPixelSize(14);
   p.setFont(titleFont);
   p.setPen(base);
-  const QRectF titleBox(4, 32, box.width() - 8, 20);
+  const QRectF titleBox(2, 32, box.width() - 4, 20);
   p.drawText(titleBox, Qt::AlignHCenter | Qt::AlignVCenter,
              QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, int(titleBox.width())));
   QFont small = font();
-  small.setPixelSize(11);
+  small.setPixelSize(10);
   p.setFont(small);
   p.setPen(message);
-  const QRectF messageBox(4, 52, box.width() - 8, 18);
+  const QRectF messageBox(2, 52, box.width() - 4, 18);
   p.drawText(messageBox, Qt::AlignHCenter | Qt::AlignVCenter,
              QFontMetrics(small).elidedText(message_, Qt::ElideRight, int(messageBox.width())));
 }

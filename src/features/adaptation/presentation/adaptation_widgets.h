@@ -27,7 +27,9 @@ class AdaptationOptionButton : public QPushButton {
   void setBadge(const QString& text, const QColor& color);
   QString badgeText() const;
   QSize sizeHint() const override;
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize minimumSizeHint() const override { return {300, 60}; }
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -286,7 +286,7 @@ QPointer<ContentDialog> showTransmissionAdaptationDialog(QWidget* view, Adaptati
   };
   if (controller) QObject::connect(controller, &TransmissionAdaptationController::changed, dialog, actions);
   actions();
-  dialog->resize(620, dialog->sizeHint().height());
+  dialog->resize(700, dialog->sizeHint().height());
   dialog->open();
   return handle;
 }

@@ -169,7 +169,7 @@ class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
   }
   QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
   void shot(QWidget* w, const QString& name) {
-    QTest::qWait(60);
+    QTest::qWait(300);  // colour fades and the layout settle
     EXPECT_FALSE(test::saveScreenshot(w, "adaptation_" + name + "_" + look()).isEmpty());
   }
   QPointer<ContentDialog> openGearView() {
@@ -208,8 +208,8 @@ class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
 TEST_P(AdaptationScreens, GearViewWaitsForTheEngineStartsAndFollowsTheUnitToTheEnd) {
   loadConfiguration();
   engine(0, true);
-  unit.setCalibrationPhases(std::chrono::milliseconds(500), std::chrono::milliseconds(2600));
-  unit.setAdaptationGears(std::uint32_t(gearChannel), {-1, 1, 3, 5, 7, 2, 4, 6, 8}, std::chrono::milliseconds(250));
+  unit.setCalibrationPhases(std::chrono::milliseconds(500), std::chrono::milliseconds(6000));
+  unit.setAdaptationGears(std::uint32_t(gearChannel), {-1, 1, 3, 5, 7, 2, 4, 6, 8}, std::chrono::milliseconds(600));
   unit.setAnswerDelay(std::chrono::milliseconds(40));
   livePackets();
 
