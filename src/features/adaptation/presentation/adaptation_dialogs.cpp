@@ -46,7 +46,7 @@ QCoro::Task<bool> askConfirmation(QWidget* view, QString title, QString message,
 AdaptationPreconditionDialog::AdaptationPreconditionDialog(AdaptationPrecondition precondition,
                                                            std::optional<DeviceLiveDataResponseModel> reading,
                                                            AdaptationContext context, QWidget* parent)
-    : ContentDialog(textsOf(precondition).title, parent),
+    : GuardedContentDialog(textsOf(precondition).title, parent),
       precondition_(precondition),
       reading_(std::move(reading)),
       context_(std::move(context)),
@@ -72,7 +72,6 @@ AdaptationPreconditionDialog::AdaptationPreconditionDialog(AdaptationPreconditio
   waiting->addWidget(statusText_, 1);
   body()->addLayout(waiting);
   addButton(QStringLiteral("Cancel"), false, [this] {
-    cancelled_ = true;
     timer_->stop();
     done(QDialog::Rejected);
   });
@@ -82,17 +81,12 @@ AdaptationPreconditionDialog::AdaptationPreconditionDialog(AdaptationPreconditio
   QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
-void AdaptationPreconditionDialog::keyPressEvent(QKeyEvent* event) {
+void GuardedContentDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     event->accept();
     return;
   }
   ContentDialog::keyPressEvent(event);
-}
-
-void AdaptationPreconditionDialog::reject() {
-  // Only "Cancel" ends the wait; Escape and the window's close do not.
-  if (cancelled_) ContentDialog::reject();
 }
 
 void AdaptationPreconditionDialog::showReading() {
@@ -354,30 +348,10 @@ QCoro::Task<QPointer<AdaptationSetupDialog>> showAdaptationSetupDialog(QWidget* 
 
 // --- progress and cancel ----------------------------------------------------------------
 
-namespace {
-
-// A dialog that Escape and the window's close leave open.
-class GuardDialog : public ContentDialog {
- public:
-  using ContentDialog::ContentDialog;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (event->key() == Qt::Key_Escape) {
-      event->accept();
-      return;
-    }
-    ContentDialog::keyPressEvent(event);
-  }
-  void reject() override {}
-};
-
-}  // namespace
-
 QPointer<ContentDialog> showAdaptationProgressDialog(QWidget* view, AdaptationContext context,
                                                      std::function<void()> cancelled, const QString& statusLabel) {
   if (!view) return nullptr;
-  auto* dialog = new GuardDialog(QStringLiteral("Adaptation in progress"), view->window());
+  auto* dialog = new GuardedContentDialog(QStringLiteral("Adaptation in progress"), view->window());
   dialog->setObjectName(QStringLiteral("adaptationProgressDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setMinimumWidth(400);

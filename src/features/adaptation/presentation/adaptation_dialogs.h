@@ -17,9 +17,21 @@ namespace oskro {
 class ProgressRing;
 class AdaptationOptionButton;
 
+// A dialog that guards a running procedure or a wait: Escape and the window's close leave it
+// open; only its own buttons end it.
+class GuardedContentDialog : public ContentDialog {
+  Q_OBJECT
+ public:
+  using ContentDialog::ContentDialog;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void reject() override {}
+};
+
 // Waits, polling fresh live values every 500 ms, until the engine and brake reach the state a
 // procedure needs. Escape does not close it; "Cancel" gives false.
-class AdaptationPreconditionDialog : public ContentDialog {
+class AdaptationPreconditionDialog : public GuardedContentDialog {
   Q_OBJECT
  public:
   static constexpr std::chrono::milliseconds kPollPeriod{500};
@@ -28,10 +40,6 @@ class AdaptationPreconditionDialog : public ContentDialog {
                                AdaptationContext context, QWidget* parent = nullptr);
   bool result() const { return met_; }
   bool refreshInFlight() const { return inFlight_; }
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void reject() override;
 
  private:
   QCoro::Task<> refresh();
@@ -43,7 +51,6 @@ class AdaptationPreconditionDialog : public ContentDialog {
   std::optional<QString> status_;
   bool inFlight_ = false;
   bool met_ = false;
-  bool cancelled_ = false;
   QTimer* timer_;
   QWidget* rpmRow_;
   QWidget* brakeRow_;
