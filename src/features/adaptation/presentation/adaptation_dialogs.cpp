@@ -372,7 +372,9 @@ QPointer<ContentDialog> showAdaptationProgressDialog(QWidget* view, AdaptationCo
   dialog->addButton(QStringLiteral("Cancel Adaptation"), true, [handle, caller, context, cancelled] {
     [](QPointer<ContentDialog> handle, QPointer<QWidget> caller, AdaptationContext context,
        std::function<void()> cancelled) -> QCoro::Task<> {
-      QWidget* asker = handle ? static_cast<QWidget*>(handle.data()) : caller.data();
+      // Asked from the caller's view, so that the question outlives this dialog when the
+      // status bar closes it meanwhile.
+      QWidget* asker = caller ? caller.data() : static_cast<QWidget*>(handle.data());
       const auto answer = co_await showAdaptationCancelConfirmDialog(asker);
       if (answer != true) co_return;
       if (context.holder) context.holder->resetDevice();

@@ -495,6 +495,19 @@ TEST_P(AdaptationScreens, ProgressDialogIgnoresEscapeAndAConfirmedCancelResetsTh
   ASSERT_TRUE(waitUntil([&] { return !progress && commands(cmd::Command::kReset) == 1; }));
   EXPECT_EQ(cancelled, 1);
   EXPECT_EQ(unit.calibrationStatus(), 1);
+
+  // The status bar closes the dialog through its handle while the question is open: the
+  // answer still counts.
+  progress = showAdaptationProgressDialog(app->window.get(), context(), [&] { ++cancelled; }, "Output Waiting");
+  ASSERT_TRUE(progress);
+  QTest::mouseClick(static_cast<ContentDialog*>(progress.data())->button("Cancel Adaptation"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return openDialog("Cancel Adaptation") != nullptr; }));
+  progress->done(QDialog::Accepted);
+  ASSERT_TRUE(waitUntil([&] { return !progress; }));
+  ASSERT_TRUE(openDialog("Cancel Adaptation"));
+  QTest::mouseClick(openDialog("Cancel Adaptation")->button("Yes, Cancel"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return commands(cmd::Command::kReset) == 2; }));
+  EXPECT_EQ(cancelled, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AdaptationScreens, ::testing::Values(ThemeMode::dark, ThemeMode::light),

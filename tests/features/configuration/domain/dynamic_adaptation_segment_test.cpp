@@ -190,6 +190,22 @@ TEST(DynamicAdaptationSegmentCodec, TouchpointResetClearsTheLastFourRowsAndKeeps
   EXPECT_EQ(touchpointRows(touched), (TouchpointRows{6, 30}));
 }
 
+TEST(DynamicAdaptationSegmentCodec, TouchpointResetGoldenBytes) {
+  // Map 5: x 0..5, y 0..4, values 100..129; after the reset values 6..29 are 0 and the image
+  // is sealed again.
+  const QByteArray before = QByteArray::fromHex(
+      "530000002a5108053a4d0a0600020406080a120500020406081a3cc801ca01cc01ce01d001d201d401d601d801da01dc01de01e001e2"
+      "01e401e601e801ea01ec01ee01f001f201f401f601f801fa01fc01fe0180028202294bb04c");
+  const QByteArray after = QByteArray::fromHex(
+      "3b0000002a3908053a350a0600020406080a120500020406081a24c801ca01cc01ce01d001d201000000000000000000000000000000"
+      "000000000000000000f0a06ae5");
+  const auto decoded = DynamicAdaptationSegment::decode(before);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->checksum, DynamicAdaptationSegment::Checksum::matches);
+  EXPECT_EQ(DynamicAdaptationSegment::learningState(decoded), LS::learnt);
+  EXPECT_EQ(DynamicAdaptationSegment::withTouchpointReset(decoded).image().toHex().toStdString(), after.toHex().toStdString());
+}
+
 TEST(DynamicAdaptationSegmentCodec, TouchpointResetNamesWhatIsMissing) {
   struct Case {
     const char* what;
