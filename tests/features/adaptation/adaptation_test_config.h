@@ -4,8 +4,12 @@
 // gear are bound to logged devices, for the adaptation tests.
 
 #include <QCoro/QCoroTask>
+#include <QTemporaryDir>
 #include <memory>
 #include <optional>
+
+#include "core/storage/database_helper.h"
+#include "support/reference_db.h"
 
 #include "model/config/config_deserialize.h"
 #include "model/controllers/controller_factory.h"
@@ -16,6 +20,29 @@
 #include "model/kinds/splitter_output.h"
 
 namespace oskro::test {
+
+// The reference database built from the repository's schema and seed, used by a whole test
+// suite: install() in SetUpTestSuite, remove() in TearDownTestSuite.
+struct SuiteReferenceDatabase {
+  static inline QTemporaryDir* folder = nullptr;
+  static bool install() {
+    folder = new QTemporaryDir;
+    if (!buildShippedDatabase(folder->filePath("data.db"))) return false;
+    use();
+    return true;
+  }
+  // Points the database helper at it again (after something else moved it).
+  static void use() {
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath(folder->filePath("data.db"));
+  }
+  static void remove() {
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath({});
+    delete folder;
+    folder = nullptr;
+  }
+};
 
 struct AdaptationConfigOptions {
   bool brake = true;                    // "Brake" bound to a digital input

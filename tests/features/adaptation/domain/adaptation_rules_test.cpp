@@ -72,17 +72,8 @@ TEST(AdaptationPreconditionRules, RequiredChannelNamesAreWholeNamesInAnyCase) {
 
 class RequiredCaptureChannels : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir = new QTemporaryDir;
-    ASSERT_TRUE(test::buildShippedDatabase(dir->filePath("data.db")));
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath(dir->filePath("data.db"));
-  }
-  static void TearDownTestSuite() {
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath({});
-    delete dir;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(test::SuiteReferenceDatabase::install()); }
+  static void TearDownTestSuite() { test::SuiteReferenceDatabase::remove(); }
   std::shared_ptr<ConfigDeserialize> build(test::AdaptationConfigOptions options = {}) {
     auto built = test::runTask(test::buildAdaptationConfig(options));
     EXPECT_TRUE(built.ok()) << built.error.value_or("");
@@ -97,7 +88,6 @@ class RequiredCaptureChannels : public ::testing::Test {
     for (const auto& c : channels) out << QStringLiteral("%1:%2").arg(c.channelId).arg(c.name);
     return out;
   }
-  static inline QTemporaryDir* dir = nullptr;
 };
 
 TEST_F(RequiredCaptureChannels, FromTheControllersOwnLeavesInCaptureOrder) {

@@ -30,17 +30,8 @@ using test::waitUntil;
 
 class FreshLiveReading : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    database = new QTemporaryDir;
-    ASSERT_TRUE(test::buildShippedDatabase(database->filePath("data.db")));
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath(database->filePath("data.db"));
-  }
-  static void TearDownTestSuite() {
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath({});
-    delete database;
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(test::SuiteReferenceDatabase::install()); }
+  static void TearDownTestSuite() { test::SuiteReferenceDatabase::remove(); }
   void SetUp() override {
     ASSERT_TRUE(root.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(root.path()));
@@ -74,7 +65,6 @@ class FreshLiveReading : public ::testing::Test {
     return n;
   }
 
-  static inline QTemporaryDir* database = nullptr;
   timing::ScaleGuard fast{0.05};
   QTemporaryDir root;
   SimulatedUnit unit;

@@ -83,21 +83,14 @@ class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
  protected:
   static void SetUpTestSuite() {
     test::installAppLook();
-    database = new QTemporaryDir;
-    ASSERT_TRUE(test::buildShippedDatabase(database->filePath("data.db")));
+    ASSERT_TRUE(test::SuiteReferenceDatabase::install());
   }
-  static void TearDownTestSuite() {
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath({});
-    delete database;
-  }
-  static inline QTemporaryDir* database = nullptr;
+  static void TearDownTestSuite() { test::SuiteReferenceDatabase::remove(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     test::resetApplicationState();
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath(database->filePath("data.db"));
+    test::SuiteReferenceDatabase::use();
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
     StartOptions options;
     auto listing = std::make_shared<test::SimulatedPortEnumerator>();
