@@ -124,6 +124,8 @@ void SimulatedUnit::reboot(std::chrono::milliseconds downtime) {
     candumpRunning_ = false;
     if (candumpTimer_) candumpTimer_->stop();
     loggerOutstanding_ = 0;
+    statusOutstanding_ = 0;
+    stopCalibrationRun();
     emit portVanished(vanished);
     if (!self) return;
   }
@@ -194,10 +196,25 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
     ++loggerOutstanding_;
     loggerMaxOutstanding_ = std::max(loggerMaxOutstanding_, loggerOutstanding_);
   }
-  auto deliver = [this, loggerData](const cmd::Response& r) {
+  const bool status = answer->has_calibrationstatus();
+  if (status) {
+    ++statusOutstanding_;
+    statusMaxOutstanding_ = std::max(statusMaxOutstanding_, statusOutstanding_);
+  }
+  auto deliver = [this, loggerData, status](const cmd::Response& r) {
     if (loggerData) {
       --loggerOutstanding_;
       ++loggerPacketsSent_;
+    }
+    if (status) {
+      --statusOutstanding_;
+      // The status at the moment the answer leaves, as a unit answering late would tell it.
+      cmd::Response now = r;
+      auto* answer = now.mutable_calibrationstatus();
+      answer->GetReflection()->MutableUnknownFields(answer)->Clear();
+      answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(calibrationStatus_));
+      sendResponse(now);
+      return;
     }
     sendResponse(r);
   };
@@ -297,17 +314,8 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       return r;
     }
     case cmd::Command::kCalibrationStart:
-      // A started run waits for its preconditions first.
-      if (command.calibrationstart().calibrationmode() == cmd::OutputsOnly) calibrationStatus_ = 3;
-      if (command.calibrationstart().calibrationmode() == cmd::ControlersOnly) calibrationStatus_ = 5;
-      r.mutable_calibrationstart();
-      return r;
-    case cmd::Command::kCalibrationStatus: {
-      // Written raw, so that numbers the enumeration does not list reach the application as sent.
-      auto* answer = r.mutable_calibrationstatus();
-      answer->GetReflection()->MutableUnknownFields(answer)->AddVarint(1, static_cast<uint64_t>(calibrationStatus_));
-      return r;
-    }
+    case cmd::Command::kCalibrationStatus:
+      return answerCalibration(command);
     case cmd::Command::kCandumpStart:
     case cmd::Command::kCandumpStop:
     case cmd::Command::kCanSetupBaudrate:
@@ -352,6 +360,8 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       r.mutable_faultcleanfaults();
       return r;
     case cmd::Command::kReset:
+      stopCalibrationRun();
+      calibrationStatus_ = 1;
       if (rebootOnReset_) {
         // After this command has been handled: the line goes away under the reader.
         const auto downtime = *rebootOnReset_;

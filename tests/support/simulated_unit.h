@@ -89,6 +89,28 @@ class SimulatedUnit : public QObject {
   void setCalibrationStatus(int status) { calibrationStatus_ = status; }
   int calibrationStatus() const { return calibrationStatus_; }
 
+  // Calibration runs. A start of an output (controller) run reports the waiting status 3 (5)
+  // for `waiting`, then the running status 4 (6) for `running`, then the end status (1, idle,
+  // unless set); both lengths are scaled by the timing source. A zero length (the default)
+  // stays in its phase until it is ended by hand (endCalibrationPhase). During a controller
+  // run the gear channel of the logger steps through the gear sequence, one gear per `gearStep` from
+  // the start of the running phase. A reset ends a run at once (idle).
+  void setCalibrationPhases(std::chrono::milliseconds waiting, std::chrono::milliseconds running);
+  void setAdaptationGears(std::uint32_t channel, std::vector<int> gears, std::chrono::milliseconds gearStep);
+  void endCalibrationPhase();
+  bool calibrationRunning() const;
+  // Misbehaviour: starts received and ignored (no answer, no run); the status a run ends in
+  // (0 invalid, 2 busy: stuck); the next `count` status requests go unanswered.
+  void setCalibrationStartAnswered(bool answered) { calibrationStartAnswered_ = answered; }
+  void setCalibrationEndStatus(int status) { calibrationEndStatus_ = status; }
+  void dropCalibrationStatusRequests(int count) { droppedStatusRequests_ = count; }
+  // Status requests received and not answered yet (an answer delay keeps them), the most
+  // there ever were at once, and all received.
+  int outstandingStatusRequests() const { return statusOutstanding_; }
+  int maxOutstandingStatusRequests() const { return statusMaxOutstanding_; }
+  int statusRequests() const { return statusRequests_; }
+  int calibrationStarts() const { return calibrationStarts_; }
+
   // Data logger. The unit answers start, stop and get-data. A packet carries one value per
   // started channel: the value set for the channel, else channel * 1000 + sequence number (mod
   // 1000); its timestamp is the sequence number times the step (10 ms unless set).
@@ -198,6 +220,9 @@ class SimulatedUnit : public QObject {
   void writeOut(const QByteArray& bytes);
   void reloadTunerMaps();
   bool handleMapTuner(const cmd::Command& command);
+  std::optional<cmd::Response> answerCalibration(const cmd::Command& command);
+  void enterCalibrationPhase(int status);
+  void stopCalibrationRun();
   std::optional<cmd::Response> answerMapTuner(const cmd::Command& command);
   template <typename Answer>
   void fillSegment(Answer* answer, std::uint32_t requested) const;
@@ -226,6 +251,21 @@ class SimulatedUnit : public QObject {
   std::optional<qsizetype> hangUpAt_;
   std::function<std::optional<cmd::Response>(const cmd::Command&)> fallback_;
   int calibrationStatus_ = 1;
+  std::chrono::milliseconds calibrationWaiting_{0};
+  std::chrono::milliseconds calibrationRunning_{0};
+  std::uint32_t gearChannel_ = 0;
+  std::vector<int> gears_;
+  std::chrono::milliseconds gearStep_{100};
+  std::unique_ptr<QTimer> calibrationTimer_;
+  std::unique_ptr<QTimer> gearTimer_;
+  std::size_t nextGear_ = 0;
+  bool calibrationStartAnswered_ = true;
+  int calibrationEndStatus_ = 1;
+  int droppedStatusRequests_ = 0;
+  int statusOutstanding_ = 0;
+  int statusMaxOutstanding_ = 0;
+  int statusRequests_ = 0;
+  int calibrationStarts_ = 0;
   std::map<std::uint32_t, int> droppedReads_;
   std::optional<std::chrono::milliseconds> rebootOnReset_;
   bool rebooting_ = false;

@@ -62,6 +62,11 @@ constexpr std::array kIcons{
     IconEntry{Icon::close, "close", 0xe5cd},              // close
     IconEntry{Icon::warning, "warning", 0xe002},          // warning
     IconEntry{Icon::person, "person", 0xe7fd},            // person
+    IconEntry{Icon::checkCircle, "checkCircle", 0xe86c},  // check_circle
+    IconEntry{Icon::hourglass, "hourglass", 0xe88b},      // hourglass_empty
+    IconEntry{Icon::error, "error", 0xe000},              // error
+    IconEntry{Icon::autorenew, "autorenew", 0xe863},      // autorenew
+    IconEntry{Icon::car, "car", 0xe531},                  // directions_car
     IconEntry{Icon::windowMinimize, "windowMinimize", 0xe15b},  // remove
     IconEntry{Icon::windowMaximize, "windowMaximize", 0xe3c6},  // crop_square
     IconEntry{Icon::windowRestore, "windowRestore", 0xe3e0},    // filter_none

@@ -61,6 +61,12 @@ enum class Icon {
   close,
   warning,
   person,
+  // Procedures and their states
+  checkCircle,
+  hourglass,
+  error,
+  autorenew,
+  car,
   // Window buttons
   windowMinimize,
   windowMaximize,

@@ -234,6 +234,10 @@ QCoro::Task<bool> DeviceConfigurationCubit::resetDevice() {
 }
 
 QCoro::Task<AdaptationStatus> DeviceConfigurationCubit::startAdaptation(AdaptationType type) {
+  if (!isConnected()) {
+    emitState(DeviceConfigurationShowNotification{NotificationType::error, QStringLiteral("Exception: Device disconnected")});
+    co_return AdaptationStatus::invalid;
+  }
   auto lease = acquireOrRefuse(QStringLiteral("the adaptation start"), NotificationType::error);
   if (!lease) co_return AdaptationStatus::invalid;
   // Named locals: no temporaries inside a co_await expression.

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/base/pending_work.h"
+#include "features/configuration/domain/dynamic_adaptation_segment.h"
 #include "features/configuration/domain/device_configuration_state.h"
 #include "link/device_repository.h"
 #include "link/unit_operation_gate.h"
@@ -61,8 +62,28 @@ class DeviceConfigurationCubit : public QObject {
   QCoro::Task<bool> eraseConfiguration();
   // True when the reset was sent.
   QCoro::Task<bool> resetDevice();
+  // Without a connected unit the start is refused with "Device disconnected" (the
+  // stand-alone repository would report every start as done).
   QCoro::Task<AdaptationStatus> startAdaptation(AdaptationType type);
   QCoro::Task<AdaptationStatus> getAdaptationStatus();
+
+  // The dynamic adaptation segment tools. They publish no state: failures are raised with
+  // the text the user sees, "Device disconnected" without a connected unit. The learning
+  // state is a read and runs beside anything; the two resets hold the unit operation gate
+  // for their whole length and fail with its UnitBusyError while another operation runs.
+  static constexpr std::chrono::milliseconds kTouchpointEraseSettle{1500};
+  static constexpr auto kRestoredSuffix = " The previous adaptation data were restored.";
+  static constexpr auto kErasedSuffix = " The dynamic adaptation segment is now erased.";
+  QCoro::Task<DynamicAdaptationLearningState> getDynamicAdaptationLearningState();
+  // Clears the last four rows of the touchpoint map: read, erase, settle, write back a
+  // freshly sealed image. A segment whose CRC trailer does not match its bytes is re-sealed
+  // only after `confirmReseal` (asked while the gate is free) answers true; without a
+  // callback, or on false, the segment stays as it is and the result is false. A write that
+  // fails after the erase puts the original image back once; the raised text then ends
+  // with kRestoredSuffix or kErasedSuffix.
+  QCoro::Task<bool> resetTouchpointAdaptation(std::function<QCoro::Task<bool>()> confirmReseal = {});
+  // Erases the dynamic adaptation segment.
+  QCoro::Task<> factoryResetDynamicAdaptation();
 
   // Whether the registered repository is the one of a connected port.
   bool isConnected() const;
