@@ -392,6 +392,8 @@ void ConfigCompareScreen::rebuild() {
   if (content_) {
     page_->removeWidget(content_);
     content_->hide();
+    // Out of the tree at once (lookups see only the new page); deleted once its click is done.
+    content_->setParent(nullptr);
     content_->deleteLater();
   }
   content_ = new QWidget(this);
