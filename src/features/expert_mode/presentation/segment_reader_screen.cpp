@@ -262,21 +262,27 @@ void SegmentReaderScreen::refresh() {
 }
 
 void SegmentReaderScreen::rebuildBody() {
-  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    if (QLayout* l = item->layout()) delete l;
-    delete item;
+  if (bodyContent_) {
+    bodyLayout_->removeWidget(bodyContent_);
+    bodyContent_->hide();
+    // Out of the tree at once; deleted once the click that led here has finished.
+    bodyContent_->setParent(nullptr);
+    bodyContent_->deleteLater();
   }
+  bodyContent_ = new QWidget(body_);
+  bodyLayout_->addWidget(bodyContent_, 1);
+  auto* content = new QVBoxLayout(bodyContent_);
+  content->setContentsMargins(0, 0, 0, 0);
   if (!rawBytes_) {
     auto* empty = new QLabel(QStringLiteral("Read a segment to inspect its raw bytes."));
     empty->setObjectName(QStringLiteral("segmentEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setProperty("role", "secondary");
-    bodyLayout_->addWidget(empty, 1);
+    content->addWidget(empty, 1);
     return;
   }
   if (!decoded_) {
-    bodyLayout_->addWidget(makeDecodedTextView(segmentPreviewText(*rawBytes_, decodedText_)), 1);
+    content->addWidget(makeDecodedTextView(segmentPreviewText(*rawBytes_, decodedText_)), 1);
     return;
   }
   auto* row = new QHBoxLayout;
@@ -284,7 +290,7 @@ void SegmentReaderScreen::rebuildBody() {
   const auto open = [this](const DecodedListItem& item) { showDetails(item); };
   row->addWidget(new DecodedListPanel(QStringLiteral("Segments"), segmentItems(), open), 1);
   row->addWidget(new DecodedListPanel(QStringLiteral("Maps"), mapItems(), open), 1);
-  bodyLayout_->addLayout(row, 1);
+  content->addLayout(row, 1);
 }
 
 QList<DecodedListItem> SegmentReaderScreen::segmentItems() {
@@ -381,9 +387,12 @@ QList<DecodedListItem> SegmentReaderScreen::mapItems() {
 
 QCoro::Task<> SegmentReaderScreen::showDetails(DecodedListItem item) {
   QPointer<SegmentReaderScreen> self(this);
-  co_await showSegmentDetailsDialog(this, std::move(item), [self] {
+  // Named, not made inside the awaited expression: GCC 12 destroys such a closure twice.
+  std::function<void()> onCopied = [self] {
     if (self) self->showInfo(QStringLiteral("Details copied."), static_cast<int>(InfoBarSeverity::info));
-  });
+  };
+  auto shown = showSegmentDetailsDialog(this, std::move(item), std::move(onCopied));
+  co_await std::move(shown);
   // Edits in a dialog show in the rows from here on.
   if (self && decoded_) self->rebuildBody();
 }

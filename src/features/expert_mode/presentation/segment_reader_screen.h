@@ -85,6 +85,7 @@ class SegmentReaderScreen : public QWidget {
   QPushButton* write_;
   QWidget* body_;
   QVBoxLayout* bodyLayout_;
+  QWidget* bodyContent_ = nullptr;
 };
 
 }  // namespace oskro

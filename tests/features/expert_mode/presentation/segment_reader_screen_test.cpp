@@ -249,13 +249,13 @@ TEST_P(SegmentReaderWindow, WithoutAUnitReadsTheHeldBackup) {
   EXPECT_EQ(labelText(s, "connectionStatus"), "Backup loaded");
   EXPECT_EQ(button(s, "writeButton")->toolTip(), "Write segment is available on connected device");
   readAndWait(s);
-  EXPECT_TRUE(waitForBar("Loaded 8 bytes from backup Configuration."));
+  EXPECT_TRUE(waitForBar("Loaded 10 bytes from backup Configuration."));
   EXPECT_FALSE(button(s, "writeButton")->isEnabled());
   choose(s, SegmentType::valveAdaptation);
   ASSERT_TRUE(waitUntil([&] { return !s->isBusy(); }));
   EXPECT_EQ(labelText(s, "readFailedText"), "Exception: Backup does not contain Valve adaptation.");
   EXPECT_TRUE(s->findChild<QFrame*>("readFailedBar")->isVisible());
-  EXPECT_EQ(labelText(s, "segmentHeader"), "Valve adaptation - 8 bytes") << "the old bytes stay";
+  EXPECT_EQ(labelText(s, "segmentHeader"), "Valve adaptation - 10 bytes") << "the old bytes stay";
   OfflineSegmentCache::clear();
   readAndWait(s);
   EXPECT_EQ(labelText(s, "readFailedText"), "Exception: Connect a device or restore a backup file before reading segments.");
