@@ -175,6 +175,7 @@ PressureCalculatorScreen::PressureCalculatorScreen(SerialDeviceCubit& serialDevi
       fields[i] = new QLineEdit;
       fields[i]->setObjectName(QString::fromLatin1(prefix) + QStringLiteral("_") + QString::fromLatin1(letters[i]));
       fields[i]->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      fields[i]->setMinimumWidth(96);
       v->addWidget(fields[i]);
       row->addLayout(v, 1);
     }
@@ -187,7 +188,7 @@ PressureCalculatorScreen::PressureCalculatorScreen(SerialDeviceCubit& serialDevi
 
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
-  calculate_ = new QPushButton(QStringLiteral("Calculate & Draw"));
+  calculate_ = new QPushButton(QStringLiteral("Calculate && Draw"));  // "&&" shows one "&"
   calculate_->setObjectName(QStringLiteral("calculateButton"));
   calculate_->setProperty("accent", true);
   calculate_->setMinimumWidth(170);
@@ -243,7 +244,7 @@ void PressureCalculatorScreen::updateControls() {
   refresh_->setEnabled(source && !loading());
   refresh_->setIcon(themedIcon(Icon::refresh, source ? colors.text : colors.disabledText, colors.disabledText));
   calculate_->setEnabled(!loading());
-  calculate_->setText(loading() ? QStringLiteral("Loading...") : QStringLiteral("Calculate & Draw"));
+  calculate_->setText(loading() ? QStringLiteral("Loading...") : QStringLiteral("Calculate && Draw"));
   apply_->setEnabled(hasResults());
 }
 
@@ -255,7 +256,10 @@ void PressureCalculatorScreen::onState(const PressureCalculatorState& state) {
         for (const auto& e : loaded->estimations) {
           if (e.id != id) continue;
           if (e.thetaValues.size() >= 3)
-            for (int i = 0; i < 3; ++i) fields[i]->setText(formatCoeff(e.thetaValues[i]));
+            for (int i = 0; i < 3; ++i) {
+              fields[i]->setText(formatCoeff(e.thetaValues[i]));
+              fields[i]->setCursorPosition(0);  // the start of a long number stays in view
+            }
           return;
         }
       };
@@ -379,10 +383,19 @@ QWidget* PressureCalculatorScreen::buildChart() {
     axis->setLinePen(QPen(Qt::transparent));
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    axis->setTickInterval(100);
     axis->setMinorGridLineVisible(false);
-    axis->setLabelFormat(QStringLiteral("%d"));
+    axis->setLabelFormat(QStringLiteral("%.0f"));
   }
+  // Labels on whole hundreds; a wide range takes every second, fifth ... hundred so that the
+  // labels stay readable.
+  const auto hundreds = [](double span, int most) {
+    const double steps = std::ceil(span / 100.0);
+    for (double m : {1.0, 2.0, 5.0, 10.0, 20.0, 50.0, 100.0})
+      if (steps / m <= most) return 100.0 * m;
+    return 100.0 * std::ceil(steps / most);
+  };
+  xAxis->setTickInterval(hundreds(xAxis->max() - xAxis->min(), 8));
+  yAxis->setTickInterval(hundreds(yAxis->max(), 10));
   if (styled_) {
     xAxis->setTitleText(QStringLiteral("Torque (Nm)"));
     xAxis->setTitleBrush(colors.secondaryText);

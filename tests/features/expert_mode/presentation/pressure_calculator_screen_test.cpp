@@ -69,12 +69,14 @@ TEST_P(PressureWindow, CalculateFromTheUnitAndApply) {
   EXPECT_EQ(table->item(0, 0)->text(), "200");
   EXPECT_EQ(table->item(0, 1)->text(), "31.25");
   EXPECT_TRUE(s->findChild<QChartView*>("pressureChart"));
+  QTest::qWait(700);  // the chart's 600 ms animation
   shot(app->window.get(), "pressure_calculator_wide");
   app->window->resize(760, 900);
-  QTest::qWait(80);
+  QTest::qWait(700);
   shot(app->window.get(), "pressure_calculator_narrow");
   QTest::mouseClick(s->findChild<QToolButton*>("chartStyleButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !s->styledChart(); }));
+  QTest::qWait(700);
   shot(app->window.get(), "pressure_calculator_plain");
 
   // Apply writes the last calculation, whatever was typed since.
