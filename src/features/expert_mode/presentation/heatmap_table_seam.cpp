@@ -90,6 +90,9 @@ void HeatmapTableSeam::fill() {
       table_->setItem(r + 1, c + 1, item);
     }
   }
+  // Wide enough for the longest text of each column (decimals included).
+  table_->resizeColumnsToContents();
+  for (int c = 0; c < table_->columnCount(); ++c) table_->setColumnWidth(c, std::max(64, table_->columnWidth(c) + 12));
   filling_ = false;
 }
 

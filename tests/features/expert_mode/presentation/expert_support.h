@@ -155,6 +155,7 @@ class ExpertWindow : public ::testing::TestWithParam<ThemeMode> {
     serialCubit().connectById(kSerial);
     ASSERT_TRUE(waitUntil([&] { return isConnected(serialCubit().state()); }));
     ASSERT_TRUE(waitUntil([&] { return shellMessages.contains("Connected to " + kName); }));
+    appTheme().setMode(GetParam());  // a connect applies the stored look
   }
   template <class Screen>
   Screen* open(const QString& route) {
