@@ -23,6 +23,7 @@
 #include "features/expert_mode/domain/segment_codecs/segment_text_formatters.h"
 #include "features/expert_mode/domain/segment_edits.h"
 #include "features/expert_mode/presentation/decoded_list_panel.h"
+#include "features/expert_mode/presentation/expert_widgets.h"
 #include <QPlainTextEdit>
 #include "features/expert_mode/presentation/heatmap_table_seam.h"
 
@@ -35,30 +36,13 @@ QString str(const std::string& s) { return QString::fromStdString(s); }
 QString flag(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 const QString kNotPresent = QStringLiteral("Not present");
 
-QFrame* box(const char* name, const char* role = "card") {
-  auto* f = new QFrame;
-  f->setObjectName(QString::fromLatin1(name));
-  f->setProperty("role", role);
-  f->setAttribute(Qt::WA_StyledBackground, true);
-  return f;
-}
-
-QLabel* bold(const QString& text, int pixelSize = 0) {
-  auto* l = new QLabel(text);
-  QFont f = l->font();
-  f.setWeight(QFont::DemiBold);
-  if (pixelSize) f.setPixelSize(pixelSize);
-  l->setFont(f);
-  return l;
-}
-
 // A filled box: the label, then the text (else the placeholder, else nothing), selectable.
 QWidget* valuePanel(const QString& label, const std::optional<QString>& text, const std::optional<QString>& placeholder) {
-  auto* f = box("valuePanel", "panel");
+  auto* f = expertCard("valuePanel", "panel");
   auto* column = new QVBoxLayout(f);
   column->setContentsMargins(12, 10, 12, 12);
   column->setSpacing(6);
-  auto* title = bold(label);
+  auto* title = boldLabel(label);
   title->setObjectName(QStringLiteral("valueLabel"));
   column->addWidget(title);
   auto* view = makeDecodedTextView(text ? *text : placeholder.value_or(QString()));
@@ -70,11 +54,11 @@ QWidget* valuePanel(const QString& label, const std::optional<QString>& text, co
 // One map as a read-only heat map with its facts, or the reason it cannot be shown.
 QWidget* mapHeatmapPanel(const QString& title, const std::optional<config::Map>& map, const std::optional<QString>& placeholder) {
   if (!map) return valuePanel(title, std::nullopt, placeholder);
-  auto* f = box("mapPanel", "panel");
+  auto* f = expertCard("mapPanel", "panel");
   auto* column = new QVBoxLayout(f);
   column->setContentsMargins(12, 10, 12, 12);
   column->setSpacing(6);
-  auto* heading = bold(title);
+  auto* heading = boldLabel(title);
   heading->setObjectName(QStringLiteral("mapTitle"));
   column->addWidget(heading);
   const MapGrid grid = decodeMapGrid(map->config());
@@ -253,11 +237,11 @@ void ConfigCompareScreen::select(size_t index) {
 }
 
 QWidget* ConfigCompareScreen::sourcePanel(const QString& label, const std::optional<ConfigSource>& source, bool sideA) {
-  auto* f = box(sideA ? "sourceA" : "sourceB");
+  auto* f = expertCard(sideA ? "sourceA" : "sourceB");
   auto* column = new QVBoxLayout(f);
   column->setContentsMargins(16, 12, 16, 12);
   column->setSpacing(6);
-  column->addWidget(bold(label));
+  column->addWidget(boldLabel(label));
   auto* name = new ElidedLabel(source ? source->name : QStringLiteral("No config selected"), 1);
   name->setObjectName(QStringLiteral("sourceName"));
   if (!source) name->setProperty("role", "secondary");
@@ -331,11 +315,11 @@ QWidget* ConfigCompareScreen::navigator() {
 }
 
 QWidget* ConfigCompareScreen::details(const ConfigDiff& d) {
-  auto* f = box("diffDetails");
+  auto* f = expertCard("diffDetails");
   auto* column = new QVBoxLayout(f);
   column->setContentsMargins(16, 12, 16, 16);
   column->setSpacing(6);
-  auto* title = bold(d.title, 16);
+  auto* title = boldLabel(d.title, 16);
   title->setObjectName(QStringLiteral("detailsTitle"));
   title->setWordWrap(true);
   auto* path = new QLabel(d.path);
@@ -354,11 +338,11 @@ QWidget* ConfigCompareScreen::details(const ConfigDiff& d) {
                                          const std::optional<QString>& text) -> QWidget* {
       if (!bytes || bytes->isEmpty()) return valuePanel(label, std::nullopt, kNotPresent);
       const SegmentDecodeResult result = deserializeSegment(*d.segment, *bytes);
-      auto* p = box("decodedSegmentPanel", "panel");
+      auto* p = expertCard("decodedSegmentPanel", "panel");
       auto* c = new QVBoxLayout(p);
       c->setContentsMargins(12, 10, 12, 12);
       c->setSpacing(6);
-      c->addWidget(bold(label));
+      c->addWidget(boldLabel(label));
       auto* line = new QLabel(segmentLabel(*d.segment) + QStringLiteral("  -  ") + num(bytes->size()) + QStringLiteral(" bytes"));
       line->setProperty("role", "secondary");
       c->addWidget(line);
@@ -437,7 +421,7 @@ void ConfigCompareScreen::rebuild() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 8, 8, 8);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(bold(QStringLiteral("Compare failed")));
+    texts->addWidget(boldLabel(QStringLiteral("Compare failed")));
     auto* message = new QLabel(*error_);
     message->setObjectName(QStringLiteral("compareErrorText"));
     message->setWordWrap(true);

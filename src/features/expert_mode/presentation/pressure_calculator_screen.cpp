@@ -27,6 +27,7 @@
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/expert_mode/domain/offline_segment_cache.h"
 #include "features/expert_mode/presentation/expert_dialogs.h"
+#include "features/expert_mode/presentation/expert_widgets.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "model/config/config_deserialize.h"
 #include "model/controllers/map_data_table_model.h"
@@ -69,23 +70,6 @@ QDoubleSpinBox* torqueBox(const char* name, double step, double minimum) {
   box->setKeyboardTracking(false);
   box->setMinimumWidth(140);
   return box;
-}
-
-QFrame* card(const char* name) {
-  auto* f = new QFrame;
-  f->setObjectName(QString::fromLatin1(name));
-  f->setProperty("role", "card");
-  f->setAttribute(Qt::WA_StyledBackground, true);
-  return f;
-}
-
-QLabel* bold(const QString& text, int pixelSize = 0) {
-  auto* l = new QLabel(text);
-  QFont f = l->font();
-  f.setWeight(QFont::DemiBold);
-  if (pixelSize) f.setPixelSize(pixelSize);
-  l->setFont(f);
-  return l;
 }
 
 QString tooltipText(bool clutchA, const QPointF& p) {
@@ -154,12 +138,12 @@ PressureCalculatorScreen::PressureCalculatorScreen(SerialDeviceCubit& serialDevi
   cards->setSpacing(16);
   const auto coeffPanel = [](const QString& name, const QString& subtitle, const QColor& colour, QLineEdit** fields,
                              const char* prefix) {
-    auto* f = card(prefix);
+    auto* f = expertCard(prefix);
     f->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid %2; border-left: 4px solid %2; }").arg(QString::fromLatin1(prefix), colour.name()));
     auto* c = new QVBoxLayout(f);
     c->setContentsMargins(16, 12, 16, 14);
     c->setSpacing(8);
-    auto* heading = bold(name, 16);
+    auto* heading = boldLabel(name, 16);
     heading->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     c->addWidget(heading);
     auto* sub = new QLabel(subtitle);
@@ -421,12 +405,12 @@ void PressureCalculatorScreen::rebuildResults() {
   chartView_ = nullptr;
   results_host_->setVisible(hasResults());
   if (!hasResults()) return;
-  chartCard_ = card("chartCard");
+  chartCard_ = expertCard("chartCard");
   chartCard_->setParent(results_host_);
   auto* cc = new QVBoxLayout(chartCard_);
   cc->setContentsMargins(14, 10, 14, 10);
   auto* chartHeader = new QHBoxLayout;
-  chartHeader->addWidget(bold(QStringLiteral("Torque vs Clutch Pressure")), 1);
+  chartHeader->addWidget(boldLabel(QStringLiteral("Torque vs Clutch Pressure")), 1);
   auto* style = new QToolButton;
   style->setObjectName(QStringLiteral("chartStyleButton"));
   style->setAutoRaise(true);
@@ -440,11 +424,11 @@ void PressureCalculatorScreen::rebuildResults() {
   cc->addLayout(chartHeader);
   cc->addWidget(buildChart(), 1);
 
-  tableCard_ = card("tableCard");
+  tableCard_ = expertCard("tableCard");
   tableCard_->setParent(results_host_);
   auto* tc = new QVBoxLayout(tableCard_);
   tc->setContentsMargins(14, 10, 14, 10);
-  tc->addWidget(bold(QStringLiteral("Converted Results (Pressure × 100 / 1024):")));
+  tc->addWidget(boldLabel(QStringLiteral("Converted Results (Pressure × 100 / 1024):")));
   auto* table = new QTableWidget(static_cast<int>(results_.torques.size()), 3);
   table->setObjectName(QStringLiteral("pressureTable"));
   table->setHorizontalHeaderLabels({QStringLiteral("Torque (Nm)"), QStringLiteral("Clutch A"), QStringLiteral("Clutch B")});

@@ -24,6 +24,7 @@
 #include "features/expert_mode/domain/segment_codecs/segment_text_formatters.h"
 #include "features/expert_mode/domain/segment_edits.h"
 #include "features/expert_mode/presentation/expert_dialogs.h"
+#include "features/expert_mode/presentation/expert_widgets.h"
 #include "features/expert_mode/presentation/heatmap_table_seam.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "link/unit_operation_gate.h"
@@ -41,14 +42,6 @@ class ReaderException : public std::runtime_error {
  public:
   explicit ReaderException(const QString& m) : std::runtime_error((QStringLiteral("Exception: ") + m).toStdString()) {}
 };
-
-QFrame* card(const char* name) {
-  auto* frame = new QFrame;
-  frame->setObjectName(QString::fromLatin1(name));
-  frame->setProperty("role", "card");
-  frame->setAttribute(Qt::WA_StyledBackground, true);
-  return frame;
-}
 
 QPushButton* commandButton(const QString& label, const char* name, Icon icon, bool accent = false) {
   auto* b = new QPushButton(label);
@@ -96,15 +89,6 @@ QWidget* readonlyField(const QString& label, const QString& value) {
   return w;
 }
 
-QLabel* heading(const QString& t) {
-  auto* l = new QLabel(t);
-  QFont f = l->font();
-  f.setPixelSize(16);
-  f.setWeight(QFont::DemiBold);
-  l->setFont(f);
-  return l;
-}
-
 }  // namespace
 
 SegmentReaderScreen::SegmentReaderScreen(SerialDeviceCubit& serialDevice, QWidget* parent)
@@ -119,7 +103,7 @@ SegmentReaderScreen::SegmentReaderScreen(SerialDeviceCubit& serialDevice, QWidge
   page->addWidget(title);
 
   // Connection card.
-  auto* connection = card("connectionCard");
+  auto* connection = expertCard("connectionCard");
   auto* connRow = new QHBoxLayout(connection);
   connRow->setContentsMargins(16, 12, 16, 12);
   connRow->setSpacing(12);
@@ -171,7 +155,7 @@ SegmentReaderScreen::SegmentReaderScreen(SerialDeviceCubit& serialDevice, QWidge
   page->addWidget(errorBar_);
 
   // Segment card.
-  auto* segment = card("segmentCard");
+  auto* segment = expertCard("segmentCard");
   auto* segColumn = new QVBoxLayout(segment);
   segColumn->setContentsMargins(16, 12, 16, 16);
   segColumn->setSpacing(12);
@@ -549,7 +533,7 @@ QWidget* SegmentReaderScreen::mapForm(config::Map* map) {
   auto* column = new QVBoxLayout(view);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  column->addWidget(heading(QStringLiteral("Parameters")));
+  column->addWidget(boldLabel(QStringLiteral("Parameters"), 16));
   auto grid = std::make_shared<MapGrid>(decodeMapGrid(map->config()));
   auto* params = new QWidget;
   auto* flow = new FlowLayout(params, 12);
@@ -568,7 +552,7 @@ QWidget* SegmentReaderScreen::mapForm(config::Map* map) {
   auto* divider = new QFrame;
   divider->setProperty("role", "divider");
   column->addWidget(divider);
-  column->addWidget(heading(QStringLiteral("Table")));
+  column->addWidget(boldLabel(QStringLiteral("Table"), 16));
   if (grid->error) {
     column->addWidget(makeDecodedTextView(QStringLiteral("Cannot parse map config: ") + *grid->error + QStringLiteral("\n\n") +
                                           mapDetails(*map)), 1);
