@@ -194,9 +194,12 @@ PressureCalculatorScreen::PressureCalculatorScreen(SerialDeviceCubit& serialDevi
 
   // Listening before the first load: a held backup answers within the call.
   connect(&cubit_, &PressureCalculatorCubit::stateChanged, this, [this](const PressureCalculatorState& s) { onState(s); });
-  connect(&serial_, &SerialDeviceCubit::stateChanged, this, [this](const SerialDeviceState& s) {
+  // Only the step to connected loads again, not every later state of a connected unit.
+  connect(&serial_, &SerialDeviceCubit::stateChanged, this, [this, wasConnected = isConnected(serial_.state())](const SerialDeviceState& s) mutable {
     updateControls();
-    if (isConnected(s)) refreshEstimations();
+    const bool now = isConnected(s);
+    if (now && !wasConnected) refreshEstimations();
+    wasConnected = now;
   });
   if (configuration_) connect(configuration_, &ConfigurationCubit::stateChanged, this, [this] { updateControls(); });
   syncTorqueBoxes();
