@@ -19,6 +19,10 @@
 #include "core/storage/storage_bootstrap.h"
 #include "core/storage/storage_paths.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
+#include "features/expert_mode/presentation/config_compare_screen.h"
+#include "features/expert_mode/presentation/pressure_calculator_screen.h"
+#include "features/expert_mode/presentation/segment_reader_screen.h"
+#include "link/discovery/serial_device_cubit.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
@@ -173,6 +177,20 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   // The settings screen is shown on its route and in the pane's settings dialog.
   if (!app->context.screens.count(routes::settings))
     app->context.screens[routes::settings] = [](QWidget* parent) -> QWidget* { return new Settings(parent); };
+  // The expert tools; the pressure calculator's page makes its own holder on every visit.
+  ShellContext* context = &app->context;
+  const auto provide = [&](const QString& route, ScreenFactory factory) {
+    if (!app->context.screens.count(route)) app->context.screens[route] = std::move(factory);
+  };
+  provide(routes::configCompare, [context](QWidget* parent) -> QWidget* {
+    return new ConfigCompareScreen(context->holders->configurationCubit(), {}, parent);
+  });
+  provide(routes::segmentReader, [context](QWidget* parent) -> QWidget* {
+    return new SegmentReaderScreen(context->holders->serialDeviceCubit(), parent);
+  });
+  provide(routes::pressureCalculator, [context](QWidget* parent) -> QWidget* {
+    return new PressureCalculatorScreen(context->holders->serialDeviceCubit(), context->holders->configurationCubit(), parent);
+  });
   app->context.actions = std::move(options.actions);
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);

@@ -2,25 +2,28 @@
 
 #include <QByteArray>
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "link/device_repository.h"
 
 namespace oskro {
 
-// The segments of a dropped backup, held for the expert tools while no unit is connected.
+// The storage segments of the last backup dropped while no unit was connected, held in memory
+// for the segment reader and the pressure calculator. The cache owns its lists: it copies what
+// it is given and hands out copies. An empty list counts as absent for every reader. Only the
+// UI event loop touches it.
 class OfflineSegmentCache {
  public:
-  using Segments = std::vector<std::pair<SegmentType, QByteArray>>;
-
-  // Replaces the whole cache with copies of these segments, in this order.
-  static void replace(const Segments& segments);
+  // The whole cache becomes copies of these segments, empty ones included; what was held
+  // before and is not given is gone.
+  static void replace(const SegmentMap& segments);
   static void clear();
-  static const Segments& segments();
-  // The cached bytes of a segment, or nothing.
-  static std::optional<QByteArray> segment(SegmentType type);
-  static bool isEmpty() { return segments().empty(); }
+  // A copy of the segment's bytes; nothing when it is not held or empty.
+  static std::optional<QByteArray> read(SegmentType type);
+  // At least one held segment has bytes, whatever its type.
+  static bool hasSegments();
+  // read gives bytes for dynamicAdaptation, dynamicAdaptationBackup, staticAdaptation or config
+  // (the segments the pressure calculator can work from).
+  static bool hasAny();
 };
 
 }  // namespace oskro
