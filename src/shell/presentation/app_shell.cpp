@@ -19,6 +19,7 @@
 #include "core/storage/storage_bootstrap.h"
 #include "core/storage/storage_paths.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
+#include "shell/presentation/live_data_entry.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
@@ -174,6 +175,13 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   if (!app->context.screens.count(routes::settings))
     app->context.screens[routes::settings] = [](QWidget* parent) -> QWidget* { return new Settings(parent); };
   app->context.actions = std::move(options.actions);
+  // The live transmission values under the page.
+  if (!app->context.actions.makeTransmissionStatusBar) {
+    ShellContext* context = &app->context;
+    app->context.actions.makeTransmissionStatusBar = [context](QWidget* parent) {
+      return makeTransmissionStatusBar(*context, parent);
+    };
+  }
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);
   app->window->setContent(app->shell);
