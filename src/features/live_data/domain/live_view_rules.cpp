@@ -164,6 +164,15 @@ std::optional<double> numberOf(const ParameterValue& value) {
   return std::nullopt;
 }
 
+// The device a parameter is bound to: the device itself, or the first of a list of outputs.
+IODevice* boundDevice(const ParameterValue& value) {
+  if (const auto* ref = std::get_if<DeviceRef>(&value)) return ref->data();
+  if (const auto* list = std::get_if<DeviceRefList>(&value))
+    for (const DeviceRef& ref : *list)
+      if (ref) return ref.data();
+  return nullptr;
+}
+
 }  // namespace
 
 RpmRange rpmGaugeRange(const ConfigDeserialize* configuration) {
@@ -190,10 +199,10 @@ DeviceLiveDataChannels resolveCaptureChannels(const ConfigDeserialize* configura
   for (const CaptureItem& item : listOfRequiredCapture()) {
     ControllerParameters* p = leafNamed(leaves, item.name.toLower());
     if (!p) continue;
-    const auto* ref = std::get_if<DeviceRef>(&p->value());
-    if (!ref || ref->isNull()) continue;
+    IODevice* device = boundDevice(p->value());
+    if (!device) continue;
     if (torqueCalculated && item.name.toLower() == QStringLiteral("engine torque")) continue;
-    const int id = static_cast<int>((*ref)->getDataloggerId());
+    const int id = static_cast<int>(device->getDataloggerId());
     if (taken.contains(id)) continue;
     taken.insert(id);
     result.push_back({id, item.name});
