@@ -190,7 +190,7 @@ AlertRuleTile::AlertRuleTile(const LiveDataAlertRule& rule, std::function<void(b
   caption_->setObjectName("alertRuleCaption");
   caption_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QFont small = caption_->font();
-  small.setPointSizeF(small.pointSizeF() * 0.85);
+  small.setPixelSize(std::max(9, int(QFontInfo(small).pixelSize() * 0.85)));
   caption_->setFont(small);
   caption_->setStyleSheet(QStringLiteral("color: %1;").arg(colors.secondaryText.name()));
   texts->addWidget(main_);

@@ -417,8 +417,8 @@ void GaugeView::setLook(const QColor& accent, double scale) {
   const double dial = std::clamp(120 * scale, 86.0, 120.0);
   speed_->setGaugeSize(dial);
   rpm_->setGaugeSize(dial);
-  speed_->setFixedSize(int(dial), int(dial));
-  rpm_->setFixedSize(int(dial), int(dial));
+  speed_->setFixedSize(speed_->sizeHint());
+  rpm_->setFixedSize(rpm_->sizeHint());
   gear_->setLook(accent_, scale);
   brake_->setPictureSize(60 * scale);
   brake_->setFixedSize(brake_->sizeHint());
@@ -428,7 +428,11 @@ void GaugeView::setLook(const QColor& accent, double scale) {
   const double badge = std::clamp(16 * scale, 12.0, 16.0);
   for (const auto& [channel, host] : hosts_) {
     host->setBadgeGeometry(badge, 5 * scale, 5 * scale);
-    host->setFixedSize(host->layout()->sizeHint().expandedTo(host->content()->minimumSizeHint()));
+    // Bars take the column's width; the dials and the gear keep their own size.
+    if (qobject_cast<ProgressBarGauge*>(host->content()))
+      host->setFixedHeight(host->layout()->sizeHint().height());
+    else
+      host->setFixedSize(host->layout()->sizeHint().expandedTo(host->content()->minimumSizeHint()));
   }
   for (auto* layout : {leftLayout_, rightLayout_, middleLayout_, sideLayout_}) layout->invalidate();
 }

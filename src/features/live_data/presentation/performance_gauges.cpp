@@ -161,8 +161,11 @@ QString CircularGauge::valueText() const {
   return QString::number(std::lround(gaugeReading(value_, options_.max).value));
 }
 
+// The tick labels stand outside the dial's square: the gauge keeps room for them around it.
+static constexpr double kLabelRoom = 16;
+
 QSize CircularGauge::sizeHint() const {
-  const int side = int(std::ceil(options_.size));
+  const int side = int(std::ceil(options_.size + 2 * kLabelRoom * options_.size / 120));
   return {side, side};
 }
 
@@ -172,8 +175,10 @@ void CircularGauge::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const double side = options_.size;
-  const double factor = std::min({1.0, width() / side, height() / side});
-  p.translate((width() - side * factor) / 2, (height() - side * factor) / 2);
+  const double room = kLabelRoom * side / 120;
+  const double whole = side + 2 * room;
+  const double factor = std::min({1.0, width() / whole, height() / whole});
+  p.translate((width() - whole * factor) / 2 + room * factor, (height() - whole * factor) / 2 + room * factor);
   p.scale(factor, factor);
   const double max = gaugeReading(0, options_.max).max;
   paintGaugeWithTicks(p, QSizeF(side, side), shown_, max, options_.color, options_.showAllLabels,
