@@ -506,6 +506,8 @@ void LiveDataScreen::arrangeBoxes() {
   boxHost_->resize(width, int(std::ceil(rowsNeeded * boxH)));
 }
 
+QWidget* LiveDataScreen::boxArea() const { return boxScroll_->viewport(); }
+
 void LiveDataScreen::resizeEvent(QResizeEvent*) {
   QTimer::singleShot(0, this, [this] { arrangeBoxes(); });
 }

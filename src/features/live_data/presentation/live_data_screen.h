@@ -102,6 +102,7 @@ class LiveDataScreen : public QWidget {
   // The values shown in the current body, by channel name (first of a name).
   QString valueShownFor(const QString& channelName) const;
   int boxColumns() const { return boxColumns_; }
+  QWidget* boxArea() const;
 
  signals:
   void bookmarksLoadedChanged();

@@ -311,11 +311,8 @@ GaugeView::GaugeView(Scales scales, QWidget* parent) : QWidget(parent), scales_(
     o.gradient = gradient;
     auto* bar = new ProgressBarGauge(o, nullptr);
     bars_.emplace_back(title, bar);
-    if (channel.isEmpty()) {
-      bar->setParent(owner);
-      column->addWidget(bar);
-      return;
-    }
+    // Every bar stands in a host, so that all bars of a column have the same width; those
+    // without a channel never show a badge.
     auto* host = new AlertBadgeHost(bar, owner);
     hosts_.emplace_back(channel, host);
     column->addWidget(host);
@@ -451,7 +448,8 @@ void GaugeView::setData(const DeviceLiveDataResponseModel& d, const ActiveAlerts
   gear_->setGear(gearText(d.gear, d.mode));
   gear_->setTakeup(showTakeup ? std::optional<TakeupBadge>(takeupBadge(d.takeup)) : std::nullopt);
   brake_->setPressed(d.brake);
-  for (const auto& [channel, host] : hosts_) host->setAlert(findAlert(alerts, channel));
+  for (const auto& [channel, host] : hosts_)
+    if (!channel.isEmpty()) host->setAlert(findAlert(alerts, channel));
 }
 
 // --- CollapsedLiveDataButton -----------------------------------------------------------------

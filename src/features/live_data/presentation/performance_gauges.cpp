@@ -162,7 +162,7 @@ QString CircularGauge::valueText() const {
 }
 
 // The tick labels stand outside the dial's square: the gauge keeps room for them around it.
-static constexpr double kLabelRoom = 16;
+static constexpr double kLabelRoom = 22;
 
 QSize CircularGauge::sizeHint() const {
   const int side = int(std::ceil(options_.size + 2 * kLabelRoom * options_.size / 120));

@@ -120,6 +120,7 @@ class LiveWindow : public ::testing::TestWithParam<ThemeMode> {
     blob = liveConfigurationBlob();
     ASSERT_FALSE(blob.isEmpty());
     unit->setSegment(0, blob);
+    settings.themeModeIndex = int(GetParam());  // the look stays when the settings are saved again
     runTask(AppConfigStore::save(settings));
     appTheme().setMode(GetParam());
     awaitSync(configuration().parseConfig(blob, QString(kLiveSerial), kLiveName, true));
