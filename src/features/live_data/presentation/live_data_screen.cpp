@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -155,10 +156,13 @@ ChannelBox::ChannelBox(QString name, std::function<void()> onStar, QWidget* pare
   setObjectName("channelBox");
 }
 
+QRectF ChannelBox::valueBox() const { return QRectF(6, height() * 0.55, width() - 12, height() * 0.45 - 8); }
+
 void ChannelBox::setValueText(const QString& text) {
   if (text == value_) return;
   value_ = text;
-  update();
+  // Only the figure is drawn again.
+  update(valueBox().toAlignedRect());
 }
 
 void ChannelBox::setBookmarked(bool bookmarked) {
@@ -167,27 +171,46 @@ void ChannelBox::setBookmarked(bool bookmarked) {
   update();
 }
 
-void ChannelBox::resizeEvent(QResizeEvent*) { star_->move(width() - star_->width() - 2, 2); }
+void ChannelBox::resizeEvent(QResizeEvent*) {
+  star_->move(width() - star_->width() - 2, 2);
+  // The name shrinks down to 9 pixels to fit two lines; found once per size, not per value.
+  nameBox_ = QRectF(10, 24, width() - 20, height() * 0.5 - 14);
+  QFont f = font();
+  int px = 13;
+  auto fits = [&] {
+    f.setPixelSize(px);
+    const QFontMetrics m(f);
+    const QRect needed = m.boundingRect(nameBox_.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, name_);
+    return needed.height() <= m.lineSpacing() * 2 && needed.width() <= nameBox_.width();
+  };
+  while (px > 9 && !fits()) --px;
+  namePixels_ = px;
+}
 
-void ChannelBox::paintEvent(QPaintEvent*) {
+void ChannelBox::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ThemeColors colors = ThemeColors::current();
+  const QRectF figure = valueBox();
+  if (figure.contains(QRectF(event->rect()))) {
+    p.fillRect(figure, colors.card);
+    QFont v = font();
+    v.setPixelSize(21);  // 16 points
+    v.setBold(true);
+    p.setFont(v);
+    p.setPen(kYellow);
+    p.drawText(figure, Qt::AlignCenter, value_);
+    return;
+  }
   QColor border(0x9E, 0x9E, 0x9E);
   border.setAlphaF(bookmarked_ ? 0.9 : 0.35);
   p.setPen(QPen(border, bookmarked_ ? 1.6 : 1));
   p.setBrush(colors.card);
   p.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
-  // The name on two lines at most, shrinking down to 9 pixels.
-  const QRectF nameBox(10, 24, width() - 20, height() * 0.5 - 14);
+  // The name on two lines at most, in the size found when the box was laid out.
+  const QRectF nameBox = nameBox_;
   QFont f = font();
-  int px = 13;
-  f.setPixelSize(px);
-  auto fits = [&] {
-    const QRect needed = QFontMetrics(f).boundingRect(nameBox.toRect(), Qt::AlignHCenter | Qt::TextWordWrap, name_);
-    return needed.height() <= QFontMetrics(f).lineSpacing() * 2 && needed.width() <= nameBox.width();
-  };
-  while (px > 9 && !fits()) f.setPixelSize(--px);
+  f.setPixelSize(namePixels_);
   p.setFont(f);
   p.setPen(colors.text);
   p.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, name_);
@@ -196,7 +219,7 @@ void ChannelBox::paintEvent(QPaintEvent*) {
   v.setBold(true);
   p.setFont(v);
   p.setPen(kYellow);
-  p.drawText(QRectF(6, height() * 0.55, width() - 12, height() * 0.45 - 8), Qt::AlignCenter, value_);
+  p.drawText(figure, Qt::AlignCenter, value_);
 }
 
 // --- LiveDataScreen ----------------------------------------------------------------------------

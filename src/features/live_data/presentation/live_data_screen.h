@@ -59,10 +59,13 @@ class ChannelBox : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QRectF valueBox() const;
   QString name_;
   QString value_;
   bool bookmarked_ = false;
   QToolButton* star_;
+  QRectF nameBox_;
+  int namePixels_ = 13;
 };
 
 // The live data page: every log channel of the loaded configuration by group in tabs
