@@ -93,6 +93,9 @@ void CustomSlotCard::leaveEvent(QEvent*) {
   update();
 }
 
+// The card takes the press, so that the release comes back to it as a tap.
+void CustomSlotCard::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void CustomSlotCard::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }

@@ -149,6 +149,15 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   ASSERT_TRUE(waitUntil([&] { return bar()->customState().slotNames == QStringList{rpmName}; }));
   ASSERT_TRUE(waitUntil([&] { return panel->customView()->cards().size() == 1 &&
                                      panel->customView()->cards()[0]->valueText() != "N/A"; }, 8000));
+  // A tap on the card offers its own channel, preselected; "Cancel" changes nothing.
+  QTest::mouseClick(panel->customView()->cards()[0], Qt::LeftButton);
+  LiveChannelPickerDialog* picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (picker = openTop<LiveChannelPickerDialog>()) != nullptr; }));
+  EXPECT_EQ(picker->choice(), rpmName);
+  EXPECT_TRUE(picker->candidates().contains(rpmName));
+  picker->button("Cancel")->click();
+  ASSERT_TRUE(waitUntil([&] { return !openTop<LiveChannelPickerDialog>(); }));
+  EXPECT_EQ(bar()->customState().slotNames, QStringList{rpmName});
   const QSize window = app->window->size();
   EXPECT_EQ(panel->targetGeometry().size(), customPanelSize(std::nullopt, QSizeF(window)).toSize());
   shot("floating_panel_expanded");
