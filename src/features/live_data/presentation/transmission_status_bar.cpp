@@ -37,13 +37,14 @@ namespace {
 
 constexpr int kShadowMargin = 8;
 
-// Fades a view in over 300 ms when it takes the bar's place.
-void fadeIn(QWidget* widget) {
+// Fades a view in when it takes another's place: the bar's content (300 ms) and the floating
+// panel's faces (360 ms).
+void fadeIn(QWidget* widget, int durationMs) {
   auto* effect = new QGraphicsOpacityEffect(widget);
   effect->setOpacity(0);
   widget->setGraphicsEffect(effect);
   auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-  fade->setDuration(300);
+  fade->setDuration(durationMs);
   fade->setStartValue(0.0);
   fade->setEndValue(1.0);
   fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -279,7 +280,7 @@ void TransmissionStatusBar::applyMode() {
   if (wanted != content_) {
     content_ = wanted;
     wanted->show();
-    fadeIn(wanted);
+    fadeIn(wanted, 300);
   }
   scheduleRefresh();
   updateGeometry();
@@ -616,17 +617,7 @@ void FloatingLiveValuePanel::rebuild(bool animate) {
     expanded_->setVisible(!state.collapsed);
     grip_->setVisible(!state.collapsed);
     collapsedButton_->setVisible(state.collapsed);
-    if (!first && animate) {
-      auto* effect = new QGraphicsOpacityEffect(face);
-      face->setGraphicsEffect(effect);
-      auto* fade = new QPropertyAnimation(effect, "opacity", face);
-      fade->setDuration(360);
-      fade->setStartValue(0.0);
-      fade->setEndValue(1.0);
-      fade->setEasingCurve(QEasingCurve::OutCubic);
-      connect(fade, &QPropertyAnimation::finished, face, [face] { face->setGraphicsEffect(nullptr); });
-      fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
+    if (!first && animate) fadeIn(face, 360);
   }
   view_->setSlots(state.slotNames);
   view_->setLook(accent, scale, compact);
