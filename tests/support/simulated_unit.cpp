@@ -339,6 +339,10 @@ std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& comman
       const int count = std::max(0, int(loggerChannels_.size()) + loggerCountDelta_);
       for (int i = 0; i < count; ++i) {
         const std::uint32_t channel = i < int(loggerChannels_.size()) ? loggerChannels_[std::size_t(i)] : 9999u;
+        if (auto f = loggerFunctions_.find(channel); f != loggerFunctions_.end() && f->second) {
+          answer->add_data(f->second(seq));
+          continue;
+        }
         auto it = loggerValues_.find(channel);
         answer->add_data(it != loggerValues_.end() ? it->second : int(channel * 1000 + seq % 1000));
       }
@@ -459,6 +463,22 @@ void SimulatedUnit::onWritable() {
     outgoing_.remove(0, qsizetype(n));
   }
   if (writeNotifier_) writeNotifier_->setEnabled(!outgoing_.isEmpty());
+}
+
+std::function<int(std::uint32_t)> SimulatedUnit::loggerSweep(int low, int high, std::uint32_t period) {
+  return [low, high, period](std::uint32_t seq) {
+    const std::uint32_t half = std::max<std::uint32_t>(1, period / 2);
+    const std::uint32_t at = seq % (2 * half);
+    const double t = at < half ? double(at) / half : double(2 * half - at) / half;
+    return low + int(t * (high - low));
+  };
+}
+
+std::function<int(std::uint32_t)> SimulatedUnit::loggerSteps(std::vector<int> values, std::uint32_t hold) {
+  return [values = std::move(values), hold](std::uint32_t seq) {
+    if (values.empty()) return 0;
+    return values[(seq / std::max<std::uint32_t>(1, hold)) % values.size()];
+  };
 }
 
 }  // namespace oskro::test

@@ -117,6 +117,16 @@ class SimulatedUnit : public QObject {
   const std::vector<std::uint32_t>& loggerChannels() const { return loggerChannels_; }
   bool loggerRunning() const { return loggerRunning_; }
   void setLoggerValue(std::uint32_t channel, int value) { loggerValues_[channel] = value; }
+  // A value that changes over time: the function of the packet's sequence number (wins over a
+  // fixed value). Sweeps and steps are made with it (see loggerSweep, loggerSteps).
+  void setLoggerValueFunction(std::uint32_t channel, std::function<int(std::uint32_t seq)> value) {
+    loggerFunctions_[channel] = std::move(value);
+  }
+  void clearLoggerValueFunctions() { loggerFunctions_.clear(); }
+  // From `low` up to `high` and back down, `period` packets for the whole round.
+  static std::function<int(std::uint32_t)> loggerSweep(int low, int high, std::uint32_t period);
+  // The values in turn, each for `hold` packets.
+  static std::function<int(std::uint32_t)> loggerSteps(std::vector<int> values, std::uint32_t hold);
   void setLoggerTimestampStep(std::uint32_t ms) { loggerTimestampStep_ = ms; }
   void setLoggerValueCountDelta(int delta) { loggerCountDelta_ = delta; }  // misbehaviour: wrong count
   void setLoggerSequence(std::uint32_t next) { loggerSeq_ = next; }
@@ -299,6 +309,7 @@ class SimulatedUnit : public QObject {
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;
   std::map<std::uint32_t, int> loggerValues_;
+  std::map<std::uint32_t, std::function<int(std::uint32_t)>> loggerFunctions_;
   std::uint32_t loggerTimestampStep_ = 10;
   int loggerCountDelta_ = 0;
   std::uint32_t loggerSeq_ = 0;

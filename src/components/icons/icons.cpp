@@ -67,6 +67,22 @@ constexpr std::array kIcons{
     IconEntry{Icon::error, "error", 0xe000},              // error
     IconEntry{Icon::autorenew, "autorenew", 0xe863},      // autorenew
     IconEntry{Icon::car, "car", 0xe531},                  // directions_car
+    IconEntry{Icon::star, "star", 0xe838},                // star
+    IconEntry{Icon::starOutline, "starOutline", 0xe83a},  // star_border
+    IconEntry{Icon::bell, "bell", 0xe7f4},                // notifications
+    IconEntry{Icon::alert, "alert", 0xe645},              // priority_high
+    IconEntry{Icon::toggleOn, "toggleOn", 0xe9f6},        // toggle_on
+    IconEntry{Icon::toggleOff, "toggleOff", 0xe9f5},      // toggle_off
+    IconEntry{Icon::speed, "speed", 0xe9e4},              // speed
+    IconEntry{Icon::thermostat, "thermostat", 0xf076},    // thermostat
+    IconEntry{Icon::dashboard, "dashboard", 0xe871},      // dashboard
+    IconEntry{Icon::openInNew, "openInNew", 0xe89e},      // open_in_new
+    IconEntry{Icon::dock, "dock", 0xe258},                // vertical_align_bottom
+    IconEntry{Icon::collapse, "collapse", 0xf1cf},        // close_fullscreen
+    IconEntry{Icon::list, "list", 0xe896},                // list
+    IconEntry{Icon::bookmarks, "bookmarks", 0xe98b},      // bookmarks
+    IconEntry{Icon::apps, "apps", 0xe5c3},                // apps
+    IconEntry{Icon::dragIndicator, "dragIndicator", 0xe945},  // drag_indicator
     IconEntry{Icon::windowMinimize, "windowMinimize", 0xe15b},  // remove
     IconEntry{Icon::windowMaximize, "windowMaximize", 0xe3c6},  // crop_square
     IconEntry{Icon::windowRestore, "windowRestore", 0xe3e0},    // filter_none

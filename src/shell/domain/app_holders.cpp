@@ -1,5 +1,7 @@
 #include "shell/domain/app_holders.h"
 
+#include "features/live_data/domain/file_logging_switch.h"
+
 #include "features/can_dump/domain/candump_bloc.h"
 #include "shell/domain/service_registration.h"
 #include "features/configuration/domain/configuration_cubit.h"
@@ -98,6 +100,15 @@ DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
     emit created(QStringLiteral("DeviceLiveDataBloc"));
   }
   return *deviceLiveData_;
+}
+
+FileLoggingSwitch& AppHolders::fileLoggingSwitch() {
+  if (!fileLogging_) {
+    fileLogging_ = std::make_unique<FileLoggingSwitch>();
+    fileLogging_->setFallbackHolder([this] { return &deviceLiveDataBloc(); });
+    closers_.push_back([this] { fileLogging_.reset(); });
+  }
+  return *fileLogging_;
 }
 
 DataLoggerCubit& AppHolders::dataLoggerCubit() {

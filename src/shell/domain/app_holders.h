@@ -13,6 +13,7 @@ class ConfigurationCubit;
 class DataLoggerCubit;
 class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
+class FileLoggingSwitch;
 class LiveDataAlertCubit;
 class MapTuningCubit;
 class SerialDeviceCubit;
@@ -43,6 +44,8 @@ class AppHolders : public QObject {
   // Made with the alert holder.
   DeviceLiveDataBloc& deviceLiveDataBloc();
   bool hasDeviceLiveDataBloc() const { return deviceLiveData_ != nullptr; }
+  // The one switch of the device log file; the main window owns what it switches.
+  FileLoggingSwitch& fileLoggingSwitch();
   // The live CAN capture.
   CandumpBloc& candumpBloc();
   bool hasCandumpBloc() const { return candump_ != nullptr; }
@@ -66,6 +69,7 @@ class AppHolders : public QObject {
   std::unique_ptr<DeviceConfigurationCubit> deviceConfiguration_;
   std::unique_ptr<LiveDataAlertCubit> liveDataAlert_;
   std::unique_ptr<DeviceLiveDataBloc> deviceLiveData_;
+  std::unique_ptr<FileLoggingSwitch> fileLogging_;
   std::unique_ptr<CandumpBloc> candump_;
   std::unique_ptr<MapTuningCubit> mapTuning_;
   std::unique_ptr<DataLoggerCubit> dataLogger_;

@@ -23,6 +23,7 @@
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
 #include "features/expert_mode/presentation/segment_reader_screen.h"
 #include "link/discovery/serial_device_cubit.h"
+#include "shell/presentation/live_data_entry.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/login/presentation/login_screen.h"
@@ -192,6 +193,12 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
     return new PressureCalculatorScreen(context->holders->serialDeviceCubit(), context->holders->configurationCubit(), parent);
   });
   app->context.actions = std::move(options.actions);
+  // The live transmission values under the page.
+  if (!app->context.actions.makeTransmissionStatusBar) {
+    app->context.actions.makeTransmissionStatusBar = [context](QWidget* parent) {
+      return makeTransmissionStatusBar(*context, parent);
+    };
+  }
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);
   app->window->setContent(app->shell);

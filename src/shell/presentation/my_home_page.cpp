@@ -1,5 +1,7 @@
 #include "shell/presentation/my_home_page.h"
 
+#include "features/live_data/domain/file_logging_switch.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -207,6 +209,7 @@ MyHomePage::~MyHomePage() {
   restartTimer_.stop();
   comparisonTimer_.stop();
   _resetPendingConfigComparison();
+  if (context_.holders) context_.holders->fileLoggingSwitch().setSetter({});
   // The next main window installs its own.
   for (std::function<void()>* action : installedActions_) *action = nullptr;
   for (QDialog* dialog : {static_cast<QDialog*>(loadingDialog_.data()), static_cast<QDialog*>(restartingDialog_.data()),
@@ -236,6 +239,10 @@ void MyHomePage::installDefaultActions() {
   });
   install(a.restartDevice, [this] { deviceConfigurationCubit()->resetDevice(); });
   install(a.toggleLiveLogSaving, [this] { _toggleLiveLogFileSaving(); });
+  if (context_.holders) {
+    QPointer<MyHomePage> self(this);
+    context_.holders->fileLoggingSwitch().setSetter([self](bool on) { return applyLiveLogSaving(self, on); });
+  }
   install(a.requestLiveData, [this] { context_.holders->deviceLiveDataBloc().add(DeviceLiveDataRequestLogData{}); });
 }
 
@@ -328,6 +335,16 @@ void MyHomePage::updateBody() {
                     static_cast<bool>(context_.actions.makeTransmissionStatusBar);
   if (show && transmissionSlot_->layout()->count() == 0)
     transmissionSlot_->layout()->addWidget(context_.actions.makeTransmissionStatusBar(transmissionSlot_));
+  // The bar goes while it is not shown and is made afresh when it returns.
+  if (!show) {
+    while (QLayoutItem* item = transmissionSlot_->layout()->takeAt(0)) {
+      if (QWidget* bar = item->widget()) {
+        bar->hide();
+        bar->deleteLater();
+      }
+      delete item;
+    }
+  }
   transmissionSlot_->setVisible(show);
 }
 

@@ -128,6 +128,8 @@ class MyHomePage : public QWidget {
   bool connectionCurrent(quint64 epoch) const { return epoch == connectionEpoch_; }
   void _startLiveDataForLoadedConfig(const ConfigurationState& state);
   QCoro::Task<> _toggleLiveLogFileSaving();
+  // Switches the device log file and the title bar's flag together (the file-logging switch's setter).
+  static QCoro::Task<> applyLiveLogSaving(QPointer<MyHomePage> self, bool saving);
   QCoro::Task<> _applyThemeFromConfigOnStartup(bool useDefaults);
 
   // Comparison at connect.

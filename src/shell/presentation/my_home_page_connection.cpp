@@ -22,6 +22,8 @@
 #include "shell/domain/app_holders.h"
 #include "shell/domain/connection_support.h"
 #include "shell/presentation/my_home_page.h"
+
+#include "features/live_data/domain/file_logging_switch.h"
 #include "shell/presentation/progress_dialog.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
@@ -133,6 +135,7 @@ QCoro::Task<> MyHomePage::handleConnected(SerialDevicePtr device, quint64 epoch)
   QPointer<MyHomePage> self(this);
   auto current = [&] { return self && self->connectionCurrent(epoch); };
   _dismissDialogIfNeeded();
+  if (context_.holders) context_.holders->fileLoggingSwitch().newConnection();
   try {
     co_await StorageBootstrap::initForDevice();
   } catch (const std::exception& e) {
@@ -190,6 +193,7 @@ QCoro::Task<> MyHomePage::handleDisconnected(SerialDevicePtr lastDevice, quint64
   auto current = [&] { return self && self->connectGeneration_ == generation; };
   ticker_->stop();
   setLiveLogSaving(false);
+  if (context_.holders) context_.holders->fileLoggingSwitch().newConnection();
   const std::optional<QString> noUnit;
   if (LiveDataAlertCubit* alerts = liveDataAlertCubit()) co_await alerts->loadForDevice(noUnit);
   if (!self) co_return;
@@ -259,6 +263,14 @@ QCoro::Task<> MyHomePage::_toggleLiveLogFileSaving() {
   if (!ticker_->running() || bloc->requestedChannels().empty()) _startLiveDataForLoadedConfig(state);
   setLiveLogSaving(true);
   _showInfoBar(QStringLiteral("Log file saving started"), InfoBarSeverity::success);
+}
+
+QCoro::Task<> MyHomePage::applyLiveLogSaving(QPointer<MyHomePage> self, bool saving) {
+  if (!self) co_return;
+  DeviceLiveDataBloc* bloc = self->deviceLiveDataBloc();
+  if (!bloc) co_return;
+  co_await bloc->setFileLoggingEnabled(saving);
+  if (self) self->setLiveLogSaving(bloc->fileLoggingEnabled());
 }
 
 // --- comparison at connect --------------------------------------------------------------------
