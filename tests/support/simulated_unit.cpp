@@ -24,7 +24,10 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
     : QObject(parent),
       identity_(identity),
       useCobs_(frames::usesCobsFraming(identity.vendorId, identity.productId)),
-      extractor_(useCobs_) {
+      extractor_(useCobs_),
+      applicationIdentity_(identity) {
+  bootloader_ = identity.productId == kBootloaderIdentity.productId;
+  firmware_ = firmwareId(0x0102, 0x0300);
   for (auto number : kSegments) segments_[number] = QByteArray();
   openLine();
 }
@@ -178,6 +181,7 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QPointer<SimulatedUnit> self(this);
   emit commandReceived(command);
   if (!self || silent_) return;
+  if (bootloader_ && isUploadStep(command)) ++stepsReceived_;
   std::optional<cmd::Response> answer;
   switch (misbehaviour_ ? misbehaviour_(command) : Misbehaviour::answer) {
     case Misbehaviour::answer:
@@ -244,6 +248,8 @@ void SimulatedUnit::fillSegment(Answer* answer, std::uint32_t requested) const {
 }
 
 std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& command) {
+  if (auto loader = answerLoader(command)) return loader;
+  if (bootloader_ || command.req_case() == cmd::Command::kResetToBootloader) return std::nullopt;
   cmd::Response r;
   switch (command.req_case()) {
     case cmd::Command::kPing:

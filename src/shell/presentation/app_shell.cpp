@@ -13,6 +13,7 @@
 #include "core/base/app_info.h"
 #include "shell/domain/service_registration.h"
 #include "core/routing/app_routes.h"
+#include "shell/domain/app_holders.h"
 #include "shell/domain/app_router.h"
 #include "core/routing/router.h"
 #include "core/storage/kv_store.h"
@@ -21,6 +22,7 @@
 #include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
+#include "features/loader/presentation/loader_screen.h"
 #include "features/login/presentation/login_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
@@ -173,6 +175,13 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   // The settings screen is shown on its route and in the pane's settings dialog.
   if (!app->context.screens.count(routes::settings))
     app->context.screens[routes::settings] = [](QWidget* parent) -> QWidget* { return new Settings(parent); };
+  // The firmware loader page makes its own holder on every visit.
+  if (!app->context.screens.count(routes::firmwareLoader)) {
+    AppHolders* holders = app->holders.get();
+    app->context.screens[routes::firmwareLoader] = [holders](QWidget* parent) -> QWidget* {
+      return new LoaderScreen(&holders->serialDeviceCubit(), parent);
+    };
+  }
   app->context.actions = std::move(options.actions);
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);
