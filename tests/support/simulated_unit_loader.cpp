@@ -50,6 +50,11 @@ void SimulatedUnit::rebootAs(UsbIdentity identity, std::chrono::milliseconds dow
   useCobs_ = frames::usesCobsFraming(identity.vendorId, identity.productId);
   extractor_ = frames::FrameExtractor(useCobs_);
   bootloader_ = identity.productId == kBootloaderIdentity.productId;
+  if (bootloader_) {
+    stepsReceived_ = 0;
+    stepsAcknowledged_ = 0;
+    staged_.reset();
+  }
 }
 
 std::optional<cmd::Response> SimulatedUnit::answerLoader(const cmd::Command& command) {
@@ -64,12 +69,7 @@ std::optional<cmd::Response> SimulatedUnit::answerLoader(const cmd::Command& com
       return r;
     case cmd::Command::kResetToBootloader:
       if (bootloader_) return std::nullopt;
-      QTimer::singleShot(0, this, [this] {
-        stepsReceived_ = 0;
-        stepsAcknowledged_ = 0;
-        staged_.reset();
-        rebootAs(kBootloaderIdentity, switchDowntime_);
-      });
+      QTimer::singleShot(0, this, [this] { rebootAs(kBootloaderIdentity, switchDowntime_); });
       return std::nullopt;
     case cmd::Command::kReset:
       if (!bootloader_) return std::nullopt;  // the application's own reset handling
