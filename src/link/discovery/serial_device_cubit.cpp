@@ -70,7 +70,11 @@ QCoro::Task<bool> SerialDeviceCubit::_refreshDevices(bool initial) {
   if (!initial && !changed) co_return false;
   deviceList_ = std::move(scanned);
 
-  if (connectedSerialNumber_ && !listedBySerial(*connectedSerialNumber_)) {
+  // A unit that went and came back between two scans is listed under a new port: the open port
+  // is the old one, so it counts as lost and is connected again.
+  const SerialDevicePtr stillListed = connectedSerialNumber_ ? listedBySerial(*connectedSerialNumber_) : nullptr;
+  const bool returnedElsewhere = stillListed && currentPort_ && stillListed->portName != currentPort_->name();
+  if (connectedSerialNumber_ && (!stillListed || returnedElsewhere)) {
     rememberedSerialNumber_ = connectedSerialNumber_;
     connectedSerialNumber_.reset();
     _closeCurrentPort();

@@ -42,7 +42,7 @@ void LoaderRepositoryImpl::setEndpointOverride(std::optional<Endpoint> endpoint)
   endpointOverride() = std::move(endpoint);
 }
 
-LoaderRepositoryImpl::LoaderRepositoryImpl() : LoaderRepositoryImpl(installationEndpoint()) {}
+LoaderRepositoryImpl::LoaderRepositoryImpl() = default;
 
 LoaderRepositoryImpl::LoaderRepositoryImpl(Endpoint endpoint) : endpoint_(std::move(endpoint)) {}
 
@@ -79,7 +79,8 @@ QCoro::Task<LeTcpClient*> LoaderRepositoryImpl::startConnection() {
     }(old);
   }
   const quint64 generation = ++generation_;
-  client_ = std::shared_ptr<LeTcpClient>(new LeTcpClient(endpoint_.host, endpoint_.port),
+  const Endpoint endpoint = endpoint_.value_or(installationEndpoint());
+  client_ = std::shared_ptr<LeTcpClient>(new LeTcpClient(endpoint.host, endpoint.port),
                                          [](LeTcpClient* c) { c->deleteLater(); });
   auto client = client_;
   connect(client.get(), &LeTcpClient::frame, this, [this](const QByteArray& payload) {

@@ -88,7 +88,7 @@ class LoaderRepositoryImpl final : public LoaderRepository {
   void send(const firmware_server::SoftwareServerResponse& response);
   void forgetClient();
 
-  Endpoint endpoint_;
+  std::optional<Endpoint> endpoint_;  // none: the installation's, read for every new connection
   std::shared_ptr<LeTcpClient> client_;
   bool disposed_ = false;
   quint64 generation_ = 0;  // counts the clients made, so a late connect finds itself replaced
