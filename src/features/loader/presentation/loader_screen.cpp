@@ -484,8 +484,9 @@ void LoaderScreen::startPing() {
   if (pinging_) return;
   pinging_ = true;
   ping_->setText(QStringLiteral("Stop Ping"));
-  ticker_->start();
+  // Logged before the first tick's ping, which the ticker sends at once.
   bloc_->add(AppendLog{QStringLiteral("Pinging started")});
+  ticker_->start();
 }
 
 void LoaderScreen::stopPing() {

@@ -38,6 +38,7 @@
 #include "shell/domain/app_holders.h"
 #include "shell/domain/service_registration.h"
 #include "shell/presentation/app_shell.h"
+#include "shell/presentation/my_home_page.h"
 #include "support/app_test_support.h"
 #include "support/await_sync.h"
 #include "support/firmware_server_peer.h"
@@ -141,18 +142,26 @@ class LoaderPage : public ::testing::Test {
   }
   // Leaves the page and opens it again; the new page's connect is not awaited.
   void reopenWithoutWaiting() {
-    app->router->go(routes::home);
-    ASSERT_TRUE(waitUntil([&] { return screen() == nullptr; }));
+    leavePage();
     app->router->go(routes::firmwareLoader);
     ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
   }
-  void leaveAndReturn() {
+  // Leaves the page and lets it go with its server connection.
+  void leavePage() {
     app->router->go(routes::home);
     ASSERT_TRUE(waitUntil([&] { return screen() == nullptr; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(50);
+  }
+  void leaveAndReturn() {
+    leavePage();
     openPage();
   }
   SerialDeviceCubit& serial() { return app->holders->serialDeviceCubit(); }
-  LoaderScreen* screen() const { return app->shell ? app->shell->findChild<LoaderScreen*>() : nullptr; }
+  LoaderScreen* screen() const {
+    MyHomePage* home = app->shell ? app->shell->homePage() : nullptr;
+    return home ? qobject_cast<LoaderScreen*>(home->child()) : nullptr;
+  }
   const LoaderState& state() const { return screen()->bloc().state(); }
   const LoaderLoaded* loaded() const { return std::get_if<LoaderLoaded>(&state()); }
   bool waitLoaded(int ms = 10000) {
@@ -297,8 +306,8 @@ TEST_F(LoaderPage, PingCountsSecondsFromItsStartAndStopsWithTheConnection) {
   click("pingButton");
   EXPECT_EQ(button("pingButton")->text(), "Start Ping");
   QStringList lines = logLines();
-  EXPECT_EQ(lines.at(1), "Pinging started");
-  EXPECT_EQ(lines.at(2), "Ping: 0");
+  EXPECT_EQ(lines.at(1), QString("Pinging started"));
+  EXPECT_EQ(lines.at(2), QString("Ping: 0"));
   ASSERT_TRUE(waitUntil([&] { return logLines().contains("Pinging stopped"); }));
   click("pingButton");
   ASSERT_TRUE(waitUntil([&] { return logLines().count("Ping: 0") == 2; }, 3000)) << "a new start counts from 0";
@@ -312,9 +321,7 @@ TEST_F(LoaderPage, PingCountsSecondsFromItsStartAndStopsWithTheConnection) {
 // Every injected fault shows its text, leaves the flag cleared and the unit found again, and
 // "Upload firmware" then completes the update on the same unit.
 TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
-  unit.rebootAs(SimulatedUnit::kBootloaderIdentity, std::chrono::milliseconds(1));
-  ASSERT_TRUE(waitUntil([&] { return !unit.isRebooting(); }));
-  start();
+  start();  // in the application: the first case needs its version read
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -328,6 +335,9 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
     });
   };
   const std::vector<Case> cases{
+      {"unit silent to the version request (and to ping)",
+       [&] { unit.setMisbehaviour([](const cmd::Command& c) { return c.has_ping() || c.has_getfirmwareid() ? Misbehaviour::silent : Misbehaviour::answer; }); },
+       true, false},
       {"server refused", [&] { LoaderRepositoryImpl::setEndpointOverride(LoaderRepositoryImpl::Endpoint{"127.0.0.1", test::closedLoopbackPort()}); }, true, false},
       {"server silent on versions", [&] { script.fault = Fault::silentVersions; }, true, false},
       {"server drops on versions", [&] { script.fault = Fault::dropVersions; }, true, false},
@@ -336,9 +346,6 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
       {"server silent after the agreement", [&] { script.fault = Fault::silentUpload; }, false, true},
       {"server drops after the agreement", [&] { script.fault = Fault::dropUpload; }, false, true},
       {"refused step", [&] { stepRule(3, Misbehaviour::refuse); }, false, false},
-      {"unit silent to ping and version",
-       [&] { unit.setMisbehaviour([](const cmd::Command& c) { return c.has_ping() || c.has_getfirmwareid() ? Misbehaviour::silent : Misbehaviour::answer; }); },
-       true, false},
       {"unit stops answering mid-upload", [&] { stepRule(3, Misbehaviour::silent); }, false, true},
       {"unit unplugged mid-upload",
        [&] {
@@ -385,10 +392,14 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
     }
     EXPECT_FALSE(isFirmwareUploadRunning());
     EXPECT_FALSE(UnitOperationGate::running());
-    ASSERT_TRUE(waitUntil([&] { return isConnected(serial().state()); }, 10000)) << "discovery finds the unit again";
+    ASSERT_TRUE(waitUntil([&] {
+      return isConnected(serial().state()) && serial().currentPort() && serial().currentPort()->name() == unit.portName();
+    }, 10000)) << "discovery finds the unit again";
+    QTest::qWait(timing::scaledMs(std::chrono::milliseconds(400)));  // the page's connect after it
     ASSERT_TRUE(waitLoaded());
     std::printf("[ fault ] %s -> %s\n", c.name, shown.toStdString().c_str());
     completeUpdate();
+    if (HasFatalFailure()) return;
     std::printf("[ fault ] %s -> retry completed (installed %s)\n", c.name, loaded()->currentFirmware.toStdString().c_str());
     // Back into the bootloader for the next case, as a half-done update would leave it.
     QSignalSpy back(&unit, &SimulatedUnit::portReturned);
@@ -403,12 +414,16 @@ TEST_F(LoaderPage, AUnitReturningAfterTheTwoSecondsLeavesTheUserToPressUploadAga
   unit.setBootloaderSwitchDowntime(std::chrono::milliseconds(4000));
   click("uploadFirmware");
   // What the user sees once the 2 s have passed without the unit.
-  ASSERT_TRUE(waitUntil([&] { return !loaded() || loaded()->status != LoaderStatus::enteringBootloader; }, 10000));
-  QTest::qWait(timing::scaledMs(std::chrono::milliseconds(500)));
-  QString seen = toString(state()).left(120);
+  ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->status == LoaderStatus::enteringBootloader; }, 5000));
+  ASSERT_TRUE(waitUntil([&] { return openDialog("Flashing Error") || openDialog("End-User License Agreement"); }, 10000))
+      << toString(state()).toStdString();
+  QString seen;
   if (openDialog("Flashing Error")) seen = "Flashing Error: " + errorText();
-  if (openDialog("End-User License Agreement")) seen = "an empty agreement dialog (the stand-alone server link answered)";
-  std::printf("[ note ] unit back after the 2 s: %s\n", seen.toStdString().c_str());
+  if (auto* eula = openDialog("End-User License Agreement"))
+    seen = "the agreement dialog with \"" + eula->findChild<SafeHtmlBrowser*>("eulaText")->toPlainText() +
+           "\" (asked of the server link registered at the end of the wait)";
+  shot("late_return");
+  std::printf("[ note ] unit back after the 2 s: %s\n", seen.simplified().toStdString().c_str());
   ASSERT_TRUE(waitUntil([&] { return unit.inBootloader() && isConnected(serial().state()) && loaded() &&
                                      loaded()->deviceMode == DeviceMode::bootloader; }, 15000));
   for (QWidget* w : QApplication::topLevelWidgets())
