@@ -14,6 +14,7 @@
 #include "features/loader/data/device_loader_repository.h"
 #include "features/loader/data/loader_repository.h"
 #include "features/loader/domain/firmware_selection.h"
+#include "link/serial_device_data_source.h"
 
 namespace oskro {
 
@@ -319,7 +320,29 @@ void LoaderBloc::onUploadRequest(const DeviceFirmwareUpload& request) {
                                        [this](cmd::CommandResult result) {
                                          if (activeUpload_) activeUpload_->commandResult(result);
                                        });
-  activeUpload_->start();
+  startWhenUnitIsQuiet(activeUpload_.get());
+}
+
+QCoro::Task<> LoaderBloc::startWhenUnitIsQuiet(DeviceFirmwareUpload* upload) {
+  // Requests of the application sent before the flag was set may still be answered; an answer
+  // that is a bare result would pass for the first step's acknowledgement. The steps start
+  // once none is outstanding (at most one request time limit later).
+  QPointer<LoaderBloc> self(this);
+  std::shared_ptr<SerialDeviceDataSource> source;
+  try {
+    source = locator().get<SerialDeviceDataSource>();
+  } catch (const std::exception&) {
+  }
+  QElapsedTimer waited;
+  waited.start();
+  while (source && source->waitingRequestCount() > 0 &&
+         waited.elapsed() < timing::scaledMs(SerialDeviceDataSource::kRequestTimeout) + timing::scaledMs(kQuietStep)) {
+    auto pause = timing::sleep(kQuietStep);
+    co_await std::move(pause);
+    if (!self || self->closed_ || self->activeUpload_.get() != upload) co_return;
+  }
+  if (!self || self->closed_ || self->activeUpload_.get() != upload || !isFirmwareUploadRunning()) co_return;
+  upload->start();
 }
 
 void LoaderBloc::failUpload(const QString& message) {

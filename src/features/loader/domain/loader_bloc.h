@@ -35,6 +35,7 @@ class LoaderBloc : public QObject {
 
  public:
   static constexpr std::chrono::milliseconds kBootloaderPause{2000};
+  static constexpr std::chrono::milliseconds kQuietStep{10};
   static const QString kOperation;  // "Firmware update": the gate's name of an upload
 
   explicit LoaderBloc(QObject* parent = nullptr);
@@ -78,6 +79,7 @@ class LoaderBloc : public QObject {
   void bindFirmwareUploadStreams();
   void onUploadRequest(const DeviceFirmwareUpload& request);
   void failUpload(const QString& message);
+  QCoro::Task<> startWhenUnitIsQuiet(DeviceFirmwareUpload* upload);
   void cancelUploadSubscriptions();
 
   LoaderState state_ = LoaderInitial{};

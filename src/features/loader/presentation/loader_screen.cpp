@@ -449,6 +449,7 @@ void LoaderScreen::showError(const QString& message) {
   dialog->setObjectName(QStringLiteral("flashingError"));
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setMaximumContentSize(480, 600);
+  dialog->setMinimumWidth(368);
   auto* text = new QLabel(message);
   text->setObjectName(QStringLiteral("flashingErrorMessage"));
   text->setWordWrap(true);

@@ -218,7 +218,7 @@ TEST_F(LoaderHolder, FailedUploadsAreReportedAsFailedNeverAsSuccess) {
             [&] {
               auto n = std::make_shared<int>(0);
               unit.setMisbehaviour([n](const cmd::Command& x) {
-                return SimulatedUnit::isUploadStep(x) && ++*n == 3 ? Misbehaviour::refuse : Misbehaviour::answer;
+                return x.has_command() && ++*n == 3 ? Misbehaviour::refuse : Misbehaviour::answer;
               });
             },
             "Error: Step 3 failed: flashWriteError", 3},
@@ -265,7 +265,7 @@ TEST_F(LoaderHolder, CancelMidUploadEndsTheSequenceAndALaterRequestStartsAfresh)
   script.steps = 8;
   auto n = std::make_shared<int>(0);
   unit.setMisbehaviour([n](const cmd::Command& x) {
-    return SimulatedUnit::isUploadStep(x) && ++*n == 2 ? Misbehaviour::silent : Misbehaviour::answer;
+    return x.has_command() && ++*n == 2 ? Misbehaviour::silent : Misbehaviour::answer;
   });
   connectLoaded();
   acceptAgreement();

@@ -22,6 +22,8 @@
 #include "core/base/timing.h"
 #include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
+#include "core/storage/database_helper.h"
+#include "support/reference_db.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
 #include "features/configuration/domain/configuration_cubit.h"
@@ -92,6 +94,9 @@ class LoaderPage : public ::testing::Test {
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     test::resetApplicationState();
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
+    QDir().mkpath(dir.filePath("shipped"));
+    ASSERT_TRUE(test::buildShippedDatabase(dir.filePath("shipped/data.db")));
+    DatabaseHelper::setShippedDatabasePath(dir.filePath("shipped/data.db"));
     unit.setSegment(0, configurationBlob());
     unit.setSegment(6, transmissionSegment());
     unit.setBootloaderSwitchDowntime(std::chrono::milliseconds(100));
@@ -102,6 +107,8 @@ class LoaderPage : public ::testing::Test {
     app.reset();
     test::runTask(configureSerialPort(nullptr));
     test::resetApplicationState();
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath({});
     platform::setStandardFolders(nullptr);
     LoaderRepositoryImpl::setEndpointOverride(std::nullopt);
     setFirmwareUploadRunning(false);
@@ -119,6 +126,7 @@ class LoaderPage : public ::testing::Test {
     app = test::awaitSync(startApplication(std::move(options)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
     appTheme().setMode(look);
+    look_ = look;
     auto* configuration = dynamic_cast<ConfigurationCubit*>(app->holders->configurationStatus());
     test::awaitSync(configuration->parseConfig(unit.segment(0), QString(kSerial), "ZOZ1 Device", true));
     enumerator->plugUnit(unit, {unit.portName(), "USB serial", unit.identity().vendorId, unit.identity().productId,
@@ -127,6 +135,11 @@ class LoaderPage : public ::testing::Test {
     serial().connectById(kSerial);
     ASSERT_TRUE(waitUntil([&] { return isConnected(serial().state()); }));
     openPage();
+    appTheme().setMode(look);  // again: connecting applies the stored look
+  }
+  // Dialogs of the connection (the configuration offer) that are not this page's.
+  void dismissConnectionDialogs() {
+    if (ContentDialog* offer = waitForDialog("Donwload config?", 300)) clickIn(offer, "Cancel");
   }
   void openPage() {
     app->router->go(routes::firmwareLoader);
@@ -203,7 +216,8 @@ class LoaderPage : public ::testing::Test {
     EXPECT_TRUE(isConnected(serial().state())) << "discovery finds the unit again";
     EXPECT_TRUE(screen()->summary()->text().contains("APPLICATION"));
   }
-  QString look() const { return appTheme().mode() == ThemeMode::light ? "light" : "dark"; }
+  QString look() const { return look_ == ThemeMode::light ? "light" : "dark"; }
+  ThemeMode look_ = ThemeMode::dark;
   // The window with the dialogs open over it, as the user sees them.
   void shot(const QString& name) {
     QTest::qWait(timing::scaledMs(std::chrono::milliseconds(700)) + 30);
@@ -275,7 +289,7 @@ TEST_F(LoaderPage, UpdateFromTheBootloaderDeclineAndCancelMidUpload) {
   script.steps = 6;
   auto n = std::make_shared<int>(0);
   unit.setMisbehaviour([n](const cmd::Command& c) {
-    return SimulatedUnit::isUploadStep(c) && ++*n == 3 ? Misbehaviour::silent : Misbehaviour::answer;
+    return c.has_command() && ++*n == 3 ? Misbehaviour::silent : Misbehaviour::answer;
   });
   click("uploadFirmware");
   clickIn(waitForDialog("End-User License Agreement"), "Accept");
@@ -331,7 +345,7 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
   auto stepRule = [this](int k, Misbehaviour what) {
     auto n = std::make_shared<int>(0);
     unit.setMisbehaviour([n, k, what](const cmd::Command& c) {
-      return SimulatedUnit::isUploadStep(c) && ++*n == k ? what : Misbehaviour::answer;
+      return c.has_command() && ++*n == k ? what : Misbehaviour::answer;
     });
   };
   const std::vector<Case> cases{
@@ -351,7 +365,7 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
        [&] {
          auto n = std::make_shared<int>(0);
          unit.setMisbehaviour([this, n](const cmd::Command& c) {
-           if (SimulatedUnit::isUploadStep(c) && ++*n == 3)
+           if (c.has_command() && ++*n == 3)
              QTimer::singleShot(0, &unit, [this] { unit.reboot(std::chrono::milliseconds(200)); });
            return Misbehaviour::answer;
          });
@@ -444,6 +458,8 @@ TEST_P(LoaderPageLooks, Screenshots) {
       "<table border=1><tr><th>Item</th><th>Allowed</th></tr><tr><td>Off-road use</td><td>yes</td></tr></table>"
       "<p>&lt;b&gt;escaped&lt;/b&gt;</p>";
   start(GetParam());
+  ASSERT_TRUE(waitUntil([&] { return !app->shell->homePage()->comparisonPending(); }, 10000));
+  dismissConnectionDialogs();
   click("pingButton");
   ASSERT_TRUE(waitUntil([&] { return logLines().filter("Pong:").size() >= 2; }, 5000));
   click("pingButton");
@@ -464,10 +480,11 @@ TEST_P(LoaderPageLooks, Screenshots) {
   script.steps = 40;
   auto n = std::make_shared<int>(0);
   unit.setMisbehaviour([n](const cmd::Command& c) {
-    return SimulatedUnit::isUploadStep(c) && ++*n == 15 ? Misbehaviour::silent : Misbehaviour::answer;
+    return c.has_command() && ++*n == 15 ? Misbehaviour::silent : Misbehaviour::answer;
   });
   clickIn(eula, "Accept");
-  ASSERT_TRUE(waitUntil([&] { return screen()->overlay()->isVisible() && screen()->overlay()->sentText() == "15 / 40"; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return screen()->overlay()->isVisible() && screen()->overlay()->sentText() == "15 / 40"; }, 10000))
+      << toString(state()).left(300).toStdString() << " sent " << screen()->overlay()->sentText().toStdString() << " steps " << unit.stepsReceived();
   shot("overlay_steps");
   click("cancelFlashing");
   shot("cancel_confirmation");
@@ -475,7 +492,7 @@ TEST_P(LoaderPageLooks, Screenshots) {
   ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->status == LoaderStatus::idle; }, 10000));
   auto k = std::make_shared<int>(0);
   unit.setMisbehaviour([k](const cmd::Command& c) {
-    return SimulatedUnit::isUploadStep(c) && ++*k == 7 ? Misbehaviour::refuse : Misbehaviour::answer;
+    return c.has_command() && ++*k == 7 ? Misbehaviour::refuse : Misbehaviour::answer;
   });
   click("uploadFirmware");
   clickIn(waitForDialog("End-User License Agreement"), "Accept");
