@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "features/loader/data/device_loader_repository.h"
 #include "features/loader/data/loader_repository.h"
 #include "features/loader/domain/firmware_selection.h"
+#include "link/serial_device_data_source.h"
 #include "link/unit_operation_gate.h"
 #include "shell/domain/service_registration.h"
 #include "support/firmware_server_peer.h"
@@ -281,6 +283,31 @@ TEST_F(LoaderHolder, CancelMidUploadEndsTheSequenceAndALaterRequestStartsAfresh)
   acceptAgreement();
   ASSERT_TRUE(waitUntil([&] { return loadedWith([](const LoaderLoaded& l) { return l.progress == 1.0; }); }, 8000));
   EXPECT_EQ(unit.stepsAcknowledged(), 1 + 8);
+}
+
+// An application request still waiting for its answer when the upload starts could be answered
+// with a bare result that would pass for the first step's acknowledgement: the steps wait.
+TEST_F(LoaderHolder, StepsWaitUntilNoApplicationRequestAwaitsItsAnswer) {
+  toBootloader();
+  script.steps = 3;
+  unit.setMisbehaviour([](const cmd::Command& x) { return x.has_loggergetdata() ? Misbehaviour::silent : Misbehaviour::answer; });
+  connectLoaded();
+  auto source = locator().get<SerialDeviceDataSource>();
+  cmd::Command poll;
+  poll.mutable_loggergetdata();
+  auto pending = source->requestResponse(poll, [](const cmd::Response&) { return true; });
+  ASSERT_EQ(source->waitingRequestCount(), 1);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 firstStepAt = -1;
+  QObject::connect(&unit, &SimulatedUnit::commandReceived, [&](const cmd::Command& c) {
+    if (c.has_command() && firstStepAt < 0) firstStepAt = clock.elapsed();
+  });
+  acceptAgreement();
+  ASSERT_TRUE(waitUntil([&] { return loadedWith([](const LoaderLoaded& l) { return l.progress == 1.0; }); }, 8000));
+  EXPECT_EQ(source->waitingRequestCount(), 0);
+  EXPECT_GE(firstStepAt, timing::scaledMs(SerialDeviceDataSource::kRequestTimeout) - 20)
+      << "the first step went out only after the request had ended";
 }
 
 TEST_F(LoaderHolder, UnitPayloadsAreRelayedExceptPongsAndWhileTheUploadRuns) {
