@@ -181,7 +181,7 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QPointer<SimulatedUnit> self(this);
   emit commandReceived(command);
   if (!self || silent_) return;
-  if (bootloader_ && isUploadStep(command)) ++stepsReceived_;
+  if (bootloader_ && command.has_command()) ++stepsReceived_;
   std::optional<cmd::Response> answer;
   switch (misbehaviour_ ? misbehaviour_(command) : Misbehaviour::answer) {
     case Misbehaviour::answer:

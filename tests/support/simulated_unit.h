@@ -167,7 +167,8 @@ class SimulatedUnit : public QObject {
   void setFirmwareVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t build = 0);
   const cmd::FirmwareId& firmwareVersion() const { return firmware_; }
   void setBootloaderSwitchDowntime(std::chrono::milliseconds downtime) { switchDowntime_ = downtime; }
-  // Upload steps received in the bootloader since it was entered, and those acknowledged ok.
+  // Upload steps (CommandData) received in the bootloader since it was entered, and those
+  // acknowledged ok.
   int stepsReceived() const { return stepsReceived_; }
   int stepsAcknowledged() const { return stepsAcknowledged_; }
   // A step as a server would make it: CommandData with `index`; the carried version (when

@@ -83,8 +83,8 @@ std::optional<cmd::Response> SimulatedUnit::answerLoader(const cmd::Command& com
       break;
   }
   if (!bootloader_ || !isUploadStep(command)) return std::nullopt;
-  ++stepsAcknowledged_;
   if (command.has_command()) {
+    ++stepsAcknowledged_;
     const std::string& data = command.command().data();
     if (data.size() > 4) {
       cmd::FirmwareId version;

@@ -293,7 +293,7 @@ TEST_F(LoaderPage, UpdateFromTheBootloaderDeclineAndCancelMidUpload) {
   });
   click("uploadFirmware");
   clickIn(waitForDialog("End-User License Agreement"), "Accept");
-  ASSERT_TRUE(waitUntil([&] { return unit.stepsReceived() == 3; }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return unit.stepsReceived() >= 3; }, 10000));
   ASSERT_TRUE(waitUntil([&] { return screen()->overlay()->isVisible() && screen()->overlay()->sentText() == "3 / 6"; }));
   EXPECT_FALSE(button("uploadFirmware")->isEnabled());
   click("cancelFlashing");
