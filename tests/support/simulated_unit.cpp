@@ -14,6 +14,7 @@
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
 #include "core/utils/crc32.h"
+#include "config.pb.h"
 #include "support/simulated_transmission_module.h"
 
 namespace oskro::test {
@@ -150,6 +151,17 @@ QByteArray SimulatedUnit::segmentImage(const QByteArray& payload) {
   const std::uint32_t crc = Crc32::compute(image);
   for (int i = 0; i < 4; ++i) image.append(char((crc >> (8 * i)) & 0xFF));
   return image;
+}
+
+QByteArray SimulatedUnit::transmissionSegment() {
+  config::ConfigData data;
+  auto* input = data.add_inputs();
+  input->set_id(40);
+  input->set_dataloggerchannel(40);
+  input->set_type(1);
+  input->set_pin(3);
+  const std::string bytes = data.SerializeAsString();
+  return segmentImage(QByteArray(bytes.data(), qsizetype(bytes.size())));
 }
 
 void SimulatedUnit::onReadable() {

@@ -84,6 +84,9 @@ class SimulatedUnit : public QObject {
   // The storage layout of a segment: payload length (32-bit little-endian), the payload, and
   // the CRC-32 of length and payload (32-bit little-endian).
   static QByteArray segmentImage(const QByteArray& payload);
+  // A transmission configuration segment (6): a ConfigData with one input (id and logger
+  // channel 40, type 1, pin 3).
+  static QByteArray transmissionSegment();
 
   // The adaptation status number the unit reports (1, idle, at start; any number may be set).
   void setCalibrationStatus(int status) { calibrationStatus_ = status; }

@@ -1,5 +1,7 @@
 #include "features/loader/data/device_loader_repository.h"
 
+#include <QPointer>
+
 #include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "link/serial_device_data_source.h"
@@ -86,52 +88,36 @@ void DeviceLoaderRepositoryImpl::supersede() {
   pending_ = Pending::none;
 }
 
-namespace {
-
-// The answer of `completer` within the limit; `stillPending` tells whether the request is still
-// the one waiting (then it is given up on a time-out).
-template <typename T, typename Owner>
-QCoro::Task<T> awaitAnswer(Completer<T> completer, QPointer<Owner> owner, const QString& timeoutText,
-                           std::function<void()> giveUp) {
-  auto waiting = completer.waitFor(timing::scaled(DeviceLoaderRepositoryImpl::kAnswerLimit));
+template <typename T>
+QCoro::Task<T> DeviceLoaderRepositoryImpl::request(cmd::Command command, Pending kind, Completer<T>& slot,
+                                                   QString timeoutText) {
+  prepare();
+  supersede();
+  pending_ = kind;
+  slot = Completer<T>();
+  Completer<T> completer = slot;
+  dataSource_->send(command);
+  QPointer<DeviceLoaderRepositoryImpl> self(this);
+  auto waiting = completer.waitFor(timing::scaled(kAnswerLimit));
   auto answer = co_await std::move(waiting);
   if (!answer) {
-    if (owner) giveUp();
+    // Given up on: a later answer of this kind completes nothing.
+    if (self && self->pending_ == kind && !completer.isCompleted()) self->pending_ = Pending::none;
     throw DeviceAnswerTimeout(timeoutText);
   }
   co_return std::move(*answer);
 }
 
-}  // namespace
-
 QCoro::Task<quint32> DeviceLoaderRepositoryImpl::ping(quint32 seqNo) {
-  prepare();
-  supersede();
-  pending_ = Pending::ping;
-  pendingPing_ = Completer<quint32>();
-  auto completer = pendingPing_;
   cmd::Command command;
   command.mutable_ping()->set_seqno(seqNo);
-  dataSource_->send(command);
-  QPointer<DeviceLoaderRepositoryImpl> self(this);
-  return awaitAnswer<quint32>(completer, self, kPingTimeout, [this, completer] {
-    if (pending_ == Pending::ping && !completer.isCompleted()) pending_ = Pending::none;
-  });
+  return request<quint32>(std::move(command), Pending::ping, pendingPing_, kPingTimeout);
 }
 
 QCoro::Task<FirmwareVersionModel> DeviceLoaderRepositoryImpl::getDeviceFirmware() {
-  prepare();
-  supersede();
-  pending_ = Pending::version;
-  pendingVersion_ = Completer<FirmwareVersionModel>();
-  auto completer = pendingVersion_;
   cmd::Command command;
   command.mutable_getfirmwareid();
-  dataSource_->send(command);
-  QPointer<DeviceLoaderRepositoryImpl> self(this);
-  return awaitAnswer<FirmwareVersionModel>(completer, self, kVersionTimeout, [this, completer] {
-    if (pending_ == Pending::version && !completer.isCompleted()) pending_ = Pending::none;
-  });
+  return request<FirmwareVersionModel>(std::move(command), Pending::version, pendingVersion_, kVersionTimeout);
 }
 
 void DeviceLoaderRepositoryImpl::resetDeviceToBootloader() {

@@ -98,6 +98,9 @@ class DeviceLoaderRepositoryImpl final : public DeviceLoaderRepository {
   void onResponse(const cmd::Response& response);
   void prepare();
   void supersede();
+  // Sends the command as the one waiting request of `kind` and awaits its answer in `slot`.
+  template <typename T>
+  QCoro::Task<T> request(cmd::Command command, Pending kind, Completer<T>& slot, QString timeoutText);
 
   std::shared_ptr<SerialDeviceDataSource> dataSource_;
   Pending pending_ = Pending::none;

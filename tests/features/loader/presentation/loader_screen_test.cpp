@@ -67,22 +67,7 @@ QByteArray configurationBlob() {
   return ConfigSerializer(*configuration).encrypt();
 }
 
-QByteArray transmissionSegment() {
-  config::ConfigData data;
-  auto* input = data.add_inputs();
-  input->set_id(40);
-  input->set_dataloggerchannel(40);
-  input->set_type(1);
-  input->set_pin(3);
-  const std::string bytes = data.SerializeAsString();
-  return SimulatedUnit::segmentImage(QByteArray(bytes.data(), qsizetype(bytes.size())));
-}
-
-ContentDialog* openDialog(const QString& title) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<ContentDialog*>(w); d && d->isVisible() && d->title() == title) return d;
-  return nullptr;
-}
+ContentDialog* openDialog(const QString& title) { return test::openContentDialog(title); }
 
 class LoaderPage : public ::testing::Test {
  protected:
@@ -98,7 +83,7 @@ class LoaderPage : public ::testing::Test {
     ASSERT_TRUE(test::buildShippedDatabase(dir.filePath("shipped/data.db")));
     DatabaseHelper::setShippedDatabasePath(dir.filePath("shipped/data.db"));
     unit.setSegment(0, configurationBlob());
-    unit.setSegment(6, transmissionSegment());
+    unit.setSegment(6, SimulatedUnit::transmissionSegment());
     unit.setBootloaderSwitchDowntime(std::chrono::milliseconds(100));
   }
   void TearDown() override {
@@ -211,7 +196,9 @@ class LoaderPage : public ::testing::Test {
     ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->progress == 1.0; }, 15000)) << toString(state()).toStdString();
     ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->currentFirmware == expectedVersion &&
                                        loaded()->deviceMode == DeviceMode::application; }, 15000))
-        << toString(state()).toStdString();
+        << toString(state()).left(200).toStdString() << " unit in bootloader " << unit.inBootloader() << " reboots "
+        << unit.reboots() << " resets " << std::count_if(unit.commands().begin(), unit.commands().end(), [](const cmd::Command& c) { return c.has_reset(); })
+        << " state " << toString(serial().state()).left(200).toStdString();
     EXPECT_FALSE(isFirmwareUploadRunning());
     EXPECT_TRUE(isConnected(serial().state())) << "discovery finds the unit again";
     EXPECT_TRUE(screen()->summary()->text().contains("APPLICATION"));
@@ -334,8 +321,31 @@ TEST_F(LoaderPage, PingCountsSecondsFromItsStartAndStopsWithTheConnection) {
 
 // Every injected fault shows its text, leaves the flag cleared and the unit found again, and
 // "Upload firmware" then completes the update on the same unit.
-TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
-  start();  // in the application: the first case needs its version read
+TEST_F(LoaderPage, UnitSilentToTheVersionRequestShowsItsTextAndTheRetryCompletes) {
+  start();
+  unit.setMisbehaviour([](const cmd::Command& c) {
+    return c.has_ping() || c.has_getfirmwareid() ? Misbehaviour::silent : Misbehaviour::answer;
+  });
+  reopenWithoutWaiting();
+  ContentDialog* error = waitForDialog("Flashing Error", 15000);
+  ASSERT_TRUE(error);
+  const QString shown = errorText();
+  EXPECT_EQ(shown, "Exception: The device did not report its firmware version.");
+  clickIn(error, "OK");
+  unit.setMisbehaviour(nullptr);
+  leaveAndReturn();
+  std::printf("[ fault ] unit silent to the version request -> %s\n", shown.toStdString().c_str());
+  completeUpdate();
+  std::printf("[ fault ] unit silent to the version request -> retry completed\n");
+}
+
+// One injected fault per run, each on a fresh window and unit in its bootloader.
+class LoaderPageFault : public LoaderPage, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LoaderPageFault, ShowsItsTextAndTheRetryCompletes) {
+  unit.rebootAs(SimulatedUnit::kBootloaderIdentity, std::chrono::milliseconds(1));
+  ASSERT_TRUE(waitUntil([&] { return !unit.isRebooting(); }));
+  start();
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -349,9 +359,6 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
     });
   };
   const std::vector<Case> cases{
-      {"unit silent to the version request (and to ping)",
-       [&] { unit.setMisbehaviour([](const cmd::Command& c) { return c.has_ping() || c.has_getfirmwareid() ? Misbehaviour::silent : Misbehaviour::answer; }); },
-       true, false},
       {"server refused", [&] { LoaderRepositoryImpl::setEndpointOverride(LoaderRepositoryImpl::Endpoint{"127.0.0.1", test::closedLoopbackPort()}); }, true, false},
       {"server silent on versions", [&] { script.fault = Fault::silentVersions; }, true, false},
       {"server drops on versions", [&] { script.fault = Fault::dropVersions; }, true, false},
@@ -372,7 +379,8 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
        },
        false, true},
   };
-  for (const Case& c : cases) {
+  {
+    const Case& c = cases.at(std::size_t(GetParam()));
     SCOPED_TRACE(c.name);
     c.arrange();
     QString shown;
@@ -415,13 +423,10 @@ TEST_F(LoaderPage, FaultsShowTheirTextAndTheRetryCompletes) {
     completeUpdate();
     if (HasFatalFailure()) return;
     std::printf("[ fault ] %s -> retry completed (installed %s)\n", c.name, loaded()->currentFirmware.toStdString().c_str());
-    // Back into the bootloader for the next case, as a half-done update would leave it.
-    QSignalSpy back(&unit, &SimulatedUnit::portReturned);
-    unit.rebootAs(SimulatedUnit::kBootloaderIdentity, std::chrono::milliseconds(50));
-    ASSERT_TRUE(back.wait(5000));
-    ASSERT_TRUE(waitUntil([&] { return loaded() && loaded()->deviceMode == DeviceMode::bootloader; }, 10000));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, LoaderPageFault, ::testing::Range(0, 10));
 
 TEST_F(LoaderPage, AUnitReturningAfterTheTwoSecondsLeavesTheUserToPressUploadAgain) {
   start();
