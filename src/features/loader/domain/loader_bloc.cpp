@@ -209,41 +209,35 @@ QCoro::Task<> LoaderBloc::onUploadFirmwareFromServer() {
   }
 }
 
-QCoro::Task<> LoaderBloc::onAcceptEula() {
-  if (!std::holds_alternative<LoaderEulaDialog>(state_)) co_return;
+QCoro::Task<bool> LoaderBloc::answerAgreement(bool accepted, LoaderStatus status) {
   QPointer<LoaderBloc> self(this);
-  log(QStringLiteral("EULA accepted. Starting firmware upload..."));
   try {
     auto server = repo();
-    auto confirming = server->confirmEule(true);
+    auto confirming = server->confirmEule(accepted);
     co_await std::move(confirming);
   } catch (const std::exception&) {
-    co_return;
+    co_return false;
   }
-  if (!self || self->closed_) co_return;
+  if (!self || self->closed_) co_return false;
+  // The dialog's loaded state, with every line logged meanwhile; this leaves the dialog.
   LoaderLoaded previous = currentLoaded().value_or(LoaderLoaded{});
-  previous.status = LoaderStatus::waitingResponseFromServer;
+  previous.status = status;
   previous.progress = 0.0;
   emitState(previous);
-  bindFirmwareUploadStreams();
+  co_return true;
+}
+
+QCoro::Task<> LoaderBloc::onAcceptEula() {
+  if (!std::holds_alternative<LoaderEulaDialog>(state_)) co_return;
+  log(QStringLiteral("EULA accepted. Starting firmware upload..."));
+  auto answering = answerAgreement(true, LoaderStatus::waitingResponseFromServer);
+  if (co_await std::move(answering)) bindFirmwareUploadStreams();
 }
 
 QCoro::Task<> LoaderBloc::onDeclineEula() {
   if (!std::holds_alternative<LoaderEulaDialog>(state_)) co_return;
-  QPointer<LoaderBloc> self(this);
-  try {
-    auto server = repo();
-    auto confirming = server->confirmEule(false);
-    co_await std::move(confirming);
-  } catch (const std::exception&) {
-    co_return;
-  }
-  if (!self || self->closed_) co_return;
-  LoaderLoaded previous = currentLoaded().value_or(LoaderLoaded{});
-  previous.status = LoaderStatus::idle;
-  previous.progress = 0.0;
-  emitState(previous);
-  log(QStringLiteral("EULA declined. Upload cancelled."));
+  auto answering = answerAgreement(false, LoaderStatus::idle);
+  if (co_await std::move(answering)) log(QStringLiteral("EULA declined. Upload cancelled."));
 }
 
 void LoaderBloc::cancelUploadSubscriptions() {

@@ -67,6 +67,9 @@ class LoaderBloc : public QObject {
   void onAppendLog(const QString& message);
   QCoro::Task<> onAcceptEula();
   QCoro::Task<> onDeclineEula();
+  // Tells the server the answer and publishes the dialog's loaded state with `status`; false when
+  // the answer could not be sent or the holder closed meanwhile.
+  QCoro::Task<bool> answerAgreement(bool accepted, LoaderStatus status);
   void onUploadProgress(const UploadProgress& event);
   void onUploadDone();
   void onClearLogs();

@@ -128,14 +128,7 @@ class LoaderPage : public ::testing::Test {
   }
   void openPage() {
     app->router->go(routes::firmwareLoader);
-    const bool found = waitUntil([&] { return screen() != nullptr; });
-    if (!found) {
-      std::printf("screens %d has %d objname %s\n", int(app->context.screens.size()), int(app->context.screens.count(routes::firmwareLoader)),
-                  app->shell->homePage()->child()->objectName().toStdString().c_str());
-      std::printf("location %s child %s\n", app->router->location().full().toStdString().c_str(),
-                  app->shell->homePage() && app->shell->homePage()->child() ? app->shell->homePage()->child()->metaObject()->className() : "none");
-    }
-    ASSERT_TRUE(found);
+    ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
     ASSERT_TRUE(waitLoaded());
   }
   // Leaves the page and opens it again; the new page's connect is not awaited.
