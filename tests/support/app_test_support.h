@@ -2,10 +2,12 @@
 
 // Pieces shared by the tests that start the application's window or its login screen.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include "components/dialogs/content_dialog.h"
 #include "components/theme/app_style.h"
 #include "core/di/locator.h"
 #include "core/storage/app_config_store.h"
@@ -49,6 +51,13 @@ inline bool storeLoggedIn(const QDir& root) {
   QFile file(root.filePath(QStringLiteral("support/Zelvo Oskro/hive_boot/auth_state_v1.json")));
   return file.open(QIODevice::WriteOnly) &&
          file.write(R"({"is_logged_in": true, "username": "engineer"})") > 0;
+}
+
+// The visible content dialog with this title, or none.
+inline ContentDialog* openContentDialog(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<ContentDialog*>(w); d && d->isVisible() && d->title() == title) return d;
+  return nullptr;
 }
 
 }  // namespace oskro::test

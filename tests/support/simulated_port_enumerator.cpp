@@ -18,8 +18,11 @@ void SimulatedPortEnumerator::plugUnit(SimulatedUnit& unit, SerialPortInfo info)
   info.name = unit.portName();
   plug(info);
   QObject::connect(&unit, &SimulatedUnit::portVanished, followers_.get(), [this](const QString& name) { unplug(name); });
-  QObject::connect(&unit, &SimulatedUnit::portReturned, followers_.get(), [this, info](const QString& name) mutable {
+  QObject::connect(&unit, &SimulatedUnit::portReturned, followers_.get(), [this, info, &unit](const QString& name) mutable {
     info.name = name;
+    // A unit that rebooted into its bootloader (or back) comes back under that identity.
+    info.vendorId = unit.identity().vendorId;
+    info.productId = unit.identity().productId;
     plug(info);
   });
 }

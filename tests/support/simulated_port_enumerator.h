@@ -57,8 +57,8 @@ class SimulatedPortEnumerator final : public SerialPortEnumerator {
   void unplug(const QString& portName);
   void unplugAll() { ports_.clear(); }
   // Plugs the unit's port under this identity (its name is the unit's port name) and follows
-  // the unit's reboots: unplugged when its line goes, plugged again under the new name when
-  // the line returns.
+  // the unit's reboots: unplugged when its line goes, plugged again under the new name (and the
+  // USB ids the unit returns with) when the line returns.
   void plugUnit(SimulatedUnit& unit, SerialPortInfo info);
   // Every handle made from now on fails to open.
   void setFailOpen(bool fail) { failOpen_ = fail; }

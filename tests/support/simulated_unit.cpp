@@ -14,6 +14,7 @@
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
 #include "core/utils/crc32.h"
+#include "config.pb.h"
 #include "support/simulated_transmission_module.h"
 
 namespace oskro::test {
@@ -24,7 +25,10 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
     : QObject(parent),
       identity_(identity),
       useCobs_(frames::usesCobsFraming(identity.vendorId, identity.productId)),
-      extractor_(useCobs_) {
+      extractor_(useCobs_),
+      applicationIdentity_(identity) {
+  bootloader_ = identity.productId == kBootloaderIdentity.productId;
+  firmware_ = firmwareId(0x0102, 0x0300);
   for (auto number : kSegments) segments_[number] = QByteArray();
   openLine();
 }
@@ -151,6 +155,17 @@ QByteArray SimulatedUnit::segmentImage(const QByteArray& payload) {
   return image;
 }
 
+QByteArray SimulatedUnit::transmissionSegment() {
+  config::ConfigData data;
+  auto* input = data.add_inputs();
+  input->set_id(40);
+  input->set_dataloggerchannel(40);
+  input->set_type(1);
+  input->set_pin(3);
+  const std::string bytes = data.SerializeAsString();
+  return segmentImage(QByteArray(bytes.data(), qsizetype(bytes.size())));
+}
+
 void SimulatedUnit::onReadable() {
   QPointer<SimulatedUnit> self(this);
   char buffer[4096];
@@ -180,6 +195,7 @@ void SimulatedUnit::handleCommand(const cmd::Command& command) {
   QPointer<SimulatedUnit> self(this);
   emit commandReceived(command);
   if (!self || silent_) return;
+  if (bootloader_ && command.has_command()) ++stepsReceived_;
   std::optional<cmd::Response> answer;
   switch (misbehaviour_ ? misbehaviour_(command) : Misbehaviour::answer) {
     case Misbehaviour::answer:
@@ -261,6 +277,8 @@ void SimulatedUnit::fillSegment(Answer* answer, std::uint32_t requested) const {
 }
 
 std::optional<cmd::Response> SimulatedUnit::answerFor(const cmd::Command& command) {
+  if (auto loader = answerLoader(command)) return loader;
+  if (bootloader_ || command.req_case() == cmd::Command::kResetToBootloader) return std::nullopt;
   cmd::Response r;
   switch (command.req_case()) {
     case cmd::Command::kPing:

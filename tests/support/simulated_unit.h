@@ -84,6 +84,9 @@ class SimulatedUnit : public QObject {
   // The storage layout of a segment: payload length (32-bit little-endian), the payload, and
   // the CRC-32 of length and payload (32-bit little-endian).
   static QByteArray segmentImage(const QByteArray& payload);
+  // A transmission configuration segment (6): a ConfigData with one input (id and logger
+  // channel 40, type 1, pin 3).
+  static QByteArray transmissionSegment();
 
   // The adaptation status number the unit reports (1, idle, at start; any number may be set).
   void setCalibrationStatus(int status) { calibrationStatus_ = status; }
@@ -185,6 +188,32 @@ class SimulatedUnit : public QObject {
   void setFaults(std::vector<cmd::FaultItem> faults) { faults_ = std::move(faults); }
   const std::vector<cmd::FaultItem>& faults() const { return faults_; }
   void setInactiveFaultCount(std::uint32_t count) { inactiveFaults_ = count; }
+
+  // Firmware loader. In its application the unit answers getFirmwareId with its version and
+  // resetToBootloader by rebooting (after the bootloader switch downtime, scaled) under the
+  // bootloader identity: product id 0xEEEF, length framing, the same serial number. There it
+  // answers ping and getFirmwareId (an empty version), and every other command, an upload step,
+  // with a `result` (ok unless the misbehaviour rule says otherwise). A `reset` in the bootloader
+  // reboots into the application identity, with the version the last acknowledged step carried
+  // (see firmwareStep) when one did.
+  static constexpr UsbIdentity kBootloaderIdentity{0x04D8, 0xEEEF};
+  static constexpr std::chrono::milliseconds kBootloaderSwitchDowntime{300};
+  bool inBootloader() const { return bootloader_; }
+  void setFirmwareVersion(std::uint32_t major, std::uint32_t minor, std::uint32_t build = 0);
+  const cmd::FirmwareId& firmwareVersion() const { return firmware_; }
+  void setBootloaderSwitchDowntime(std::chrono::milliseconds downtime) { switchDowntime_ = downtime; }
+  // Upload steps (CommandData) received in the bootloader since it was entered, and those
+  // acknowledged ok.
+  int stepsReceived() const { return stepsReceived_; }
+  int stepsAcknowledged() const { return stepsAcknowledged_; }
+  // A step as a server would make it: CommandData with `index`; the carried version (when
+  // given) is installed once the step is acknowledged and the unit reset.
+  static cmd::Command firmwareStep(int index, std::optional<cmd::FirmwareId> version = std::nullopt);
+  // Any command the bootloader takes as an upload step (all but ping, version and the resets).
+  static bool isUploadStep(const cmd::Command& command);
+  static cmd::FirmwareId firmwareId(std::uint32_t major, std::uint32_t minor, std::uint32_t build = 0);
+  // Reboots under another identity (framing follows it); the port enumerator follows.
+  void rebootAs(UsbIdentity identity, std::chrono::milliseconds downtime);
 
   // Misbehaviour chosen per request: `refuse` answers with a failed result (segment requests:
   // their own answer with flashWriteError and, for a read, no data; any other request: a bare
@@ -305,6 +334,14 @@ class SimulatedUnit : public QObject {
   std::vector<cmd::FaultItem> faults_;
   std::uint32_t inactiveFaults_ = 0;
   std::function<Misbehaviour(const cmd::Command&)> misbehaviour_;
+  std::optional<cmd::Response> answerLoader(const cmd::Command& command);
+  UsbIdentity applicationIdentity_;
+  bool bootloader_ = false;
+  cmd::FirmwareId firmware_;
+  std::optional<cmd::FirmwareId> staged_;
+  std::chrono::milliseconds switchDowntime_ = kBootloaderSwitchDowntime;
+  int stepsReceived_ = 0;
+  int stepsAcknowledged_ = 0;
 
   std::vector<std::uint32_t> loggerChannels_;
   bool loggerRunning_ = false;

@@ -14,9 +14,11 @@ const SerialLineSettings SerialDeviceCubit::kConnectSettings{921600, 8, SerialPa
                                                              SerialFlowControl::RtsCts};
 
 namespace {
+// The listed ports with the USB product id each reports: a unit that restarts under another
+// identity (into its bootloader and back) may come back under the same port name.
 QSet<QString> portNames(const SerialDeviceList& devices) {
   QSet<QString> names;
-  for (const auto& d : devices) names.insert(d->portName);
+  for (const auto& d : devices) names.insert(d->portName + QLatin1Char('#') + QString::number(d->productId));
   return names;
 }
 }  // namespace
@@ -70,7 +72,14 @@ QCoro::Task<bool> SerialDeviceCubit::_refreshDevices(bool initial) {
   if (!initial && !changed) co_return false;
   deviceList_ = std::move(scanned);
 
-  if (connectedSerialNumber_ && !listedBySerial(*connectedSerialNumber_)) {
+  // A unit that went and came back between two scans is listed under a new port, or under its
+  // old port name with another identity: the open port is the old one, so it counts as lost and
+  // is connected again.
+  const SerialDevicePtr stillListed = connectedSerialNumber_ ? listedBySerial(*connectedSerialNumber_) : nullptr;
+  const bool returnedElsewhere =
+      stillListed && currentPort_ &&
+      (stillListed->portName != currentPort_->name() || stillListed->productId != currentPort_->usbProductId().value_or(0));
+  if (connectedSerialNumber_ && (!stillListed || returnedElsewhere)) {
     rememberedSerialNumber_ = connectedSerialNumber_;
     connectedSerialNumber_.reset();
     _closeCurrentPort();

@@ -13,6 +13,7 @@
 #include "core/base/app_info.h"
 #include "shell/domain/service_registration.h"
 #include "core/routing/app_routes.h"
+#include "shell/domain/app_holders.h"
 #include "shell/domain/app_router.h"
 #include "core/routing/router.h"
 #include "core/storage/kv_store.h"
@@ -26,6 +27,7 @@
 #include "shell/presentation/live_data_entry.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
+#include "features/loader/presentation/loader_screen.h"
 #include "features/login/presentation/login_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
@@ -191,6 +193,10 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   });
   provide(routes::pressureCalculator, [context](QWidget* parent) -> QWidget* {
     return new PressureCalculatorScreen(context->holders->serialDeviceCubit(), context->holders->configurationCubit(), parent);
+  });
+  // The firmware loader page makes its own holder on every visit.
+  provide(routes::firmwareLoader, [context](QWidget* parent) -> QWidget* {
+    return new LoaderScreen(&context->holders->serialDeviceCubit(), parent);
   });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.

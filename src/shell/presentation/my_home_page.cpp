@@ -1,5 +1,6 @@
 #include "shell/presentation/my_home_page.h"
 
+#include "core/base/firmware_upload_flag.h"
 #include "features/live_data/domain/file_logging_switch.h"
 
 #include <QHBoxLayout>
@@ -150,7 +151,8 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   // The ticker is created stopped and paused; connecting a unit starts it.
   ticker_ = std::make_unique<Ticker>(
       [this](std::chrono::microseconds) {
-        if (isVisible() && context_.actions.requestLiveData) context_.actions.requestLiveData();
+        // The turn is skipped while a firmware upload owns the unit.
+        if (isVisible() && context_.actions.requestLiveData && unitPollingAllowed()) context_.actions.requestLiveData();
       },
       50);
 

@@ -220,6 +220,27 @@ TEST_F(Discovery, UnitRebootingOnResetVanishesAndIsConnectedAgain) {
   EXPECT_EQ(log.kinds, (std::vector<std::string>{"empty", "loading", "connected"}));
 }
 
+// A unit that is gone and back between two scans is listed with the same serial number under a
+// new port: the open port is the dead one, so it is connected again on the new one.
+TEST_F(Discovery, UnitBackUnderANewPortBetweenTwoScansIsConnectedAgain) {
+  SimulatedUnit unit;
+  enumerator->plugUnit(unit, infoFor(unit, "ZOZ1"));
+  start();
+  ASSERT_TRUE(*runTask(cubit->connectById("ZOZ1")).value);
+  const QString before = unit.portName();
+  QSignalSpy returned(&unit, &SimulatedUnit::portReturned);
+  unit.reboot(std::chrono::milliseconds(1));  // far shorter than a scan interval
+  ASSERT_TRUE(returned.wait(2000));
+  ASSERT_NE(unit.portName(), before);
+  ASSERT_TRUE(waitUntil([&] {
+    return isConnected(cubit->state()) && cubit->currentPort() && cubit->currentPort()->name() == unit.portName();
+  }, 5000));
+  EXPECT_EQ(currentDevice(cubit->state())->portName, unit.portName());
+  unit.setSegment(0, QByteArray("cfg"));
+  auto read = runTask(locator().get<DeviceRepository>()->readConfiguration(SegmentType::config));
+  EXPECT_EQ(read.value.value_or(QByteArray()), QByteArray("cfg")) << "the unit answers on its new line";
+}
+
 TEST_F(Discovery, DroppedSegmentReadsTimeOutThenAnswer) {
   SimulatedUnit unit;
   unit.setSegment(6, QByteArray("tc"));

@@ -73,23 +73,7 @@ QByteArray configurationBlob(int analog, int digital) {
   return ConfigSerializer(*configuration).encrypt();
 }
 
-// The unit's transmission configuration segment: a ConfigData with one input.
-QByteArray transmissionSegment() {
-  config::ConfigData data;
-  auto* input = data.add_inputs();
-  input->set_id(40);
-  input->set_dataloggerchannel(40);
-  input->set_type(1);
-  input->set_pin(3);
-  const std::string bytes = data.SerializeAsString();
-  return SimulatedUnit::segmentImage(QByteArray(bytes.data(), qsizetype(bytes.size())));
-}
-
-ContentDialog* openDialog(const QString& title) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<ContentDialog*>(w); d && d->isVisible() && d->title() == title) return d;
-  return nullptr;
-}
+ContentDialog* openDialog(const QString& title) { return test::openContentDialog(title); }
 
 class ConnectionFlow : public ::testing::Test {
  protected:
@@ -102,7 +86,7 @@ class ConnectionFlow : public ::testing::Test {
     enumerator = std::make_shared<test::SimulatedPortEnumerator>();
     unit = std::make_unique<SimulatedUnit>();
     unit->setSegment(0, configurationBlob(2, 1));
-    unit->setSegment(6, transmissionSegment());
+    unit->setSegment(6, SimulatedUnit::transmissionSegment());
   }
   void TearDown() override {
     app.reset();
