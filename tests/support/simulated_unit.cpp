@@ -27,7 +27,8 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
       useCobs_(frames::usesCobsFraming(identity.vendorId, identity.productId)),
       extractor_(useCobs_),
       applicationIdentity_(identity) {
-  bootloader_ = identity.productId == kBootloaderIdentity.productId;
+  // A unit made with the length-framed identity runs its application (the framing tests speak
+  // every command with it); it enters its bootloader only by rebooting into it.
   firmware_ = firmwareId(0x0102, 0x0300);
   for (auto number : kSegments) segments_[number] = QByteArray();
   openLine();

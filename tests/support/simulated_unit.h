@@ -212,7 +212,8 @@ class SimulatedUnit : public QObject {
   // Any command the bootloader takes as an upload step (all but ping, version and the resets).
   static bool isUploadStep(const cmd::Command& command);
   static cmd::FirmwareId firmwareId(std::uint32_t major, std::uint32_t minor, std::uint32_t build = 0);
-  // Reboots under another identity (framing follows it); the port enumerator follows.
+  // Reboots under another identity (framing follows it); the port enumerator follows. Rebooting
+  // under kBootloaderIdentity enters the bootloader.
   void rebootAs(UsbIdentity identity, std::chrono::milliseconds downtime);
 
   // Misbehaviour chosen per request: `refuse` answers with a failed result (segment requests:
