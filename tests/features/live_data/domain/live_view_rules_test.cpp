@@ -451,13 +451,15 @@ class RecordStores : public ::testing::Test {
 TEST_F(RecordStores, WaitForTheLoadAndTheLatestTextWins) {
   RecordStoreQueue queue("transmission_custom", "custom");
   QSignalSpy stored(&queue, &RecordStoreQueue::stored);
-  queue.store("first");
-  queue.store("second");
+  auto first = queue.store("first");
+  auto second = queue.store("second");
   QTest::qWait(50);
   EXPECT_EQ(stored.count(), 0);  // held until the record's load has ended
   EXPECT_TRUE(this->stored().isEmpty());
   queue.markLoaded();
-  queue.store("third");
+  auto third = queue.store("third");
+  // Every caller's wait ends, the overtaken ones too.
+  for (auto* task : {&first, &second, &third}) ASSERT_TRUE(runTask(std::move(*task)).ok());
   ASSERT_TRUE(test::waitUntil([&] { return queue.idle(); }));
   EXPECT_EQ(this->stored(), "third");
   // Texts overtaken while another was written are left out.
