@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "components/controls/info_bar.h"
+#include "support/info_bar_log.h"
 #include "components/dialogs/content_dialog.h"
 #include "core/base/timing.h"
 #include "core/di/locator.h"
@@ -43,28 +44,8 @@ QByteArray image(SegmentType s, const QByteArray& tag = "unit") {
   return SimulatedUnit::segmentImage(tag + " " + segmentName(s).toUtf8());
 }
 
-// Every info bar shown over a window, in order (bars close themselves soon after).
-class InfoBarLog : public QObject {
- public:
-  explicit InfoBarLog(QWidget* window) { window->installEventFilter(this); }
-  QStringList messages;
-  bool has(const QString& m) const { return messages.contains(m); }
 
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::ChildPolished) {
-      if (auto* bar = qobject_cast<InfoBar*>(static_cast<QChildEvent*>(event)->child()))
-        if (!seen_.contains(bar)) {
-          seen_ << bar;
-          messages << bar->message();
-        }
-    }
-    return false;
-  }
-
- private:
-  QList<QObject*> seen_;
-};
+using test::InfoBarLog;
 
 class BackupRestoreScreenTest : public ::testing::Test {
  protected:

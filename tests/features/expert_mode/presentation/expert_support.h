@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "components/controls/info_bar.h"
+#include "support/info_bar_log.h"
 #include "components/dialogs/content_dialog.h"
 #include "components/window/app_window.h"
 #include "config.pb.h"
@@ -48,26 +49,6 @@ namespace oskro::test {
 inline const QString kSerial = QStringLiteral("ZOZ1");
 inline const QString kName = QStringLiteral("ZOZ1 Device");
 
-// Every info bar shown over a window, in order (bars close themselves soon after).
-class InfoBarLog : public QObject {
- public:
-  explicit InfoBarLog(QWidget* window) { window->installEventFilter(this); }
-  QStringList messages;
-  bool has(const QString& m) const { return messages.contains(m); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::ChildPolished)
-      if (auto* bar = qobject_cast<InfoBar*>(static_cast<QChildEvent*>(event)->child()); bar && !seen_.contains(bar)) {
-        seen_ << bar;
-        messages << bar->message();
-      }
-    return false;
-  }
-
- private:
-  QList<QObject*> seen_;
-};
 
 // Answers the open-file picker with a path set by the test.
 class AnsweringPicker : public ConfigFileDialogs {
