@@ -9,6 +9,7 @@
 
 #include "components/dialogs/content_dialog.h"
 #include "components/theme/app_style.h"
+#include "core/base/pending_file_import.h"
 #include "core/di/locator.h"
 #include "core/storage/app_config_store.h"
 #include "core/storage/kv_store.h"
@@ -34,6 +35,8 @@ inline void resetApplicationState() {
   AppConfigStore::resetForTests();
   PerspectiveStore::resetForTests();
   KvStore::reset();
+  pending_imports::canDump().take();
+  pending_imports::dataLogger().take();
 }
 
 // The installation accepts the login "engineer" with the password "s3cret".
