@@ -15,6 +15,7 @@
 #include "components/theme/theme_colors.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/io_settings/domain/device_tree_rules.h"
+#include "features/io_settings/presentation/add_device_dialog.h"
 #include "features/io_settings/presentation/delete_confirmation_dialog.h"
 #include "features/io_settings/presentation/tab_palette.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
@@ -27,10 +28,6 @@
 namespace oskro {
 
 namespace {
-DeviceTreeView::AddDeviceOpener& addDeviceOpener() {
-  static DeviceTreeView::AddDeviceOpener opener;
-  return opener;
-}
 DeviceTreeView::CanxImporter& canxImporter() {
   static DeviceTreeView::CanxImporter importer;
   return importer;
@@ -107,7 +104,6 @@ void CategoryTab::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------
 
-void DeviceTreeView::setAddDeviceOpener(AddDeviceOpener opener) { addDeviceOpener() = std::move(opener); }
 void DeviceTreeView::setCanxImporter(CanxImporter importer) { canxImporter() = std::move(importer); }
 
 DeviceTreeView::DeviceTreeView(ConfigurationCubit* cubit, QWidget* parent) : QWidget(parent), cubit_(cubit) {
@@ -221,11 +217,10 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
   }
   auto* add = headerButton(Icon::add, QStringLiteral("Add ") + category.emptyLabel, body);
   connect(add, &QToolButton::clicked, this, [this, config, category] {
-    if (!addDeviceOpener()) return;
     QPointer<DeviceTreeView> self(this);
-    addDeviceOpener()(this, AddRequest{config, category.tabLabel, category.type, [self] {
-                                         if (self) self->scheduleRebuild();
-                                       }});
+    showAddDeviceDialog(this, AddRequest{config, category.tabLabel, category.type, [self] {
+                                           if (self) self->scheduleRebuild();
+                                         }});
   });
   header->addWidget(add);
   addButton_ = add;

@@ -47,16 +47,15 @@ class CategoryTab : public QAbstractButton {
 class DeviceTreeView : public QWidget {
   Q_OBJECT
  public:
-  // What the add button and the import button open; set by the composition.
+  // What the add dialog is given.
   struct AddRequest {
     std::shared_ptr<ConfigDeserialize> configuration;
     QString title;  // the tab label
     DeviceType category;
     std::function<void()> onAdded;
   };
-  using AddDeviceOpener = std::function<void(QWidget* context, AddRequest request)>;
+  // What the import button runs: true when something was imported.
   using CanxImporter = std::function<QCoro::Task<bool>(QWidget* context, std::shared_ptr<ConfigDeserialize>)>;
-  static void setAddDeviceOpener(AddDeviceOpener opener);
   static void setCanxImporter(CanxImporter importer);
 
   explicit DeviceTreeView(ConfigurationCubit* cubit, QWidget* parent = nullptr);
