@@ -16,6 +16,7 @@
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/io_settings/domain/device_tree_rules.h"
 #include "features/io_settings/presentation/add_device_dialog.h"
+#include "features/io_settings/presentation/canx_import_dialog.h"
 #include "features/io_settings/presentation/delete_confirmation_dialog.h"
 #include "features/io_settings/presentation/tab_palette.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
@@ -28,10 +29,6 @@
 namespace oskro {
 
 namespace {
-DeviceTreeView::CanxImporter& canxImporter() {
-  static DeviceTreeView::CanxImporter importer;
-  return importer;
-}
 
 QLabel* centredText(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -104,7 +101,6 @@ void CategoryTab::paintEvent(QPaintEvent*) {
 
 // ---------------------------------------------------------------------------------------
 
-void DeviceTreeView::setCanxImporter(CanxImporter importer) { canxImporter() = std::move(importer); }
 
 DeviceTreeView::DeviceTreeView(ConfigurationCubit* cubit, QWidget* parent) : QWidget(parent), cubit_(cubit) {
   auto* column = new QVBoxLayout(this);
@@ -206,11 +202,10 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
   if (category.type == DeviceType::input) {
     auto* import = headerButton(Icon::upload, QStringLiteral("Import CANX file"), body);
     connect(import, &QToolButton::clicked, this, [this, config] {
-      if (!canxImporter()) return;
-      [](QPointer<DeviceTreeView> self, CanxImporter importer, std::shared_ptr<ConfigDeserialize> c) -> QCoro::Task<> {
-        const bool imported = co_await importer(self.data(), c);
+      [](QPointer<DeviceTreeView> self, std::shared_ptr<ConfigDeserialize> c) -> QCoro::Task<> {
+        const bool imported = co_await importCanxFile(self.data(), c);
         if (imported && self) self->rebuild();
-      }(this, canxImporter(), config);
+      }(this, config);
     });
     header->addWidget(import);
     importButton_ = import;

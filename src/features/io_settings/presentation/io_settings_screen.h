@@ -54,9 +54,6 @@ class DeviceTreeView : public QWidget {
     DeviceType category;
     std::function<void()> onAdded;
   };
-  // What the import button runs: true when something was imported.
-  using CanxImporter = std::function<QCoro::Task<bool>(QWidget* context, std::shared_ptr<ConfigDeserialize>)>;
-  static void setCanxImporter(CanxImporter importer);
 
   explicit DeviceTreeView(ConfigurationCubit* cubit, QWidget* parent = nullptr);
 
