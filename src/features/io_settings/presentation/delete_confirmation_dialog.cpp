@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -10,6 +9,7 @@
 #include "components/dialogs/dialog_end.h"
 #include "components/icons/icons.h"
 #include "components/theme/theme_colors.h"
+#include "features/io_settings/presentation/warning_notice.h"
 
 namespace oskro {
 
@@ -18,44 +18,6 @@ constexpr int kMaxWidth = 550;
 constexpr int kMaxListHeight = 180;
 const QColor kWarning(0xD8, 0x3B, 0x01);
 
-// A warning notice in the page: a tinted box with an icon, a bold title and its text.
-class WarningNotice : public QWidget {
- public:
-  WarningNotice(const QString& title, const QString& text, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(10);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(iconPixmap(Icon::warning, kWarning, 18, devicePixelRatioF()));
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    auto* heading = new QLabel(title, this);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    heading->setObjectName(QStringLiteral("noticeTitle"));
-    auto* body = new QLabel(text, this);
-    body->setWordWrap(true);
-    body->setObjectName(QStringLiteral("noticeText"));
-    column->addWidget(heading);
-    column->addWidget(body);
-    row->addLayout(column, 1);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = kWarning;
-    fill.setAlphaF(0.12f);
-    QColor border = kWarning;
-    border.setAlphaF(0.45f);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-  }
-};
 }  // namespace
 
 DeleteConfirmationDialog::DeleteConfirmationDialog(const QString& title, std::vector<ControllerAssignment> assignments,
