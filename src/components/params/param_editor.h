@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+
 namespace oskro {
 
 class AffixLineEdit;
@@ -12,7 +14,6 @@ class IODevice;
 class IODeviceModel;
 class MultiSelectFlyout;
 class ToggleSwitch;
-class QLabel;
 
 // Background of a choice button that holds a device the model no longer has:
 // 0xFFD83B01 at 22 % opacity.

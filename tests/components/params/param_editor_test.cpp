@@ -13,6 +13,7 @@
 #include "components/params/affix_line_edit.h"
 #include "components/params/number_text.h"
 #include "components/params/param_editor.h"
+#include "model/controllers/io_map_widget.h"
 #include "model/controllers/controller_parameters.h"
 #include "model/io_device_model.h"
 #include "model/kinds/analog_input.h"

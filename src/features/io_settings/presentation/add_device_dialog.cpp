@@ -10,6 +10,7 @@
 #include "components/controls/progress_ring.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/config/config_deserialize.h"
+#include "model/controllers/io_map_widget.h"
 #include "model/controllers/controller_parameters.h"
 #include "model/io_device_model.h"
 #include "model/kinds/canbus_preset_factory.h"

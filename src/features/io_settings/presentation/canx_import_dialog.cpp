@@ -211,7 +211,8 @@ void CanxImportDialog::submit() {
 QCoro::Task<bool> importCanxFile(QPointer<QWidget> view, std::shared_ptr<ConfigDeserialize> configuration) {
   std::shared_ptr<ConfigFileDialogs> dialogs = ConfigFileDialogs::shared();
   if (!dialogs || !configuration) co_return false;
-  const std::optional<QString> path = co_await dialogs->pickOpenPath({QStringLiteral("canx")});
+  const QStringList extensions{QStringLiteral("canx")};
+  const std::optional<QString> path = co_await dialogs->pickOpenPath(extensions);
   if (!path) co_return false;
   const auto fail = [&view](const QString& message) {
     if (view) InfoBar::showOn(view, message, InfoBarSeverity::error);

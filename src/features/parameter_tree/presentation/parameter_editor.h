@@ -7,6 +7,7 @@
 #include "core/storage/database_models.h"
 
 class QComboBox;
+class QLabel;
 
 namespace oskro {
 
@@ -16,7 +17,6 @@ class IODevice;
 class IODeviceModel;
 class IoMapWidget;
 class ToggleSwitch;
-class QLabel;
 
 // One entry of a pin drop-down: the pin's number for the device's I/O function, and
 // its label ("Analog 12", "CAN 1", ...).

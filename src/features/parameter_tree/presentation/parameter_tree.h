@@ -76,17 +76,20 @@ class ParameterTreeView : public QWidget {
   QHash<const void*, QWidget*> rows_;
 };
 
+// How an item of a device setting is built: a device's own row in a list of devices
+// (top-level, with its delete button when removable) or a row below one.
+struct ParameterTreeItemOptions {
+  bool isTopLevel = false;
+  std::function<void(DeviceParameter* parameter)> onRemove;
+  bool removable = true;
+};
+
 // Builds the tree items of device settings.
 class ParameterTreeItemBuilder {
  public:
   using OnRename = std::function<void(IODevice* device, const QString& name)>;
   using OnRemove = std::function<void(DeviceParameter* parameter)>;
-
-  struct Options {
-    bool isTopLevel = false;
-    OnRemove onRemove;
-    bool removable = true;
-  };
+  using Options = ParameterTreeItemOptions;
 
   // The item of `parameter` and, below it, the items of its children (by their
   // position, never top-level). Even rows are filled with backgroundColor, odd ones

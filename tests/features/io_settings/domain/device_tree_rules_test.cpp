@@ -9,6 +9,7 @@
 
 #include "../support_fixture.h"
 #include "features/controllers/domain/controller_assignment_validator.h"
+#include "model/controllers/io_map_widget.h"
 #include "model/controllers/controller_parameters.h"
 #include "model/kinds/splitter_output.h"
 

@@ -16,6 +16,7 @@
 #include "core/storage/database_helper.h"
 #include "features/io_settings/presentation/add_device_dialog.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
+#include "model/controllers/io_map_widget.h"
 #include "model/controllers/controller_parameters.h"
 #include "model/kinds/canbus_frames.h"
 #include "model/kinds/const_input.h"

@@ -17,6 +17,7 @@
 #include "features/parameter_tree/presentation/live_value_badge.h"
 #include "features/parameter_tree/presentation/parameter_editor.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
+#include "model/controllers/io_map_widget.h"
 #include "model/io_device_model.h"
 #include "model/kinds/analog_input.h"
 #include "model/kinds/canbus_network.h"
