@@ -51,6 +51,12 @@ class ParamEditorTest : public ::testing::Test {
     edit->clear();
     QTest::keyClicks(edit, text);
   }
+  // The whole text at once, as a paste gives it.
+  void paste(const QString& text) {
+    QLineEdit* edit = editor->textBox()->lineEdit();
+    edit->setText(text);
+    emit edit->textEdited(text);
+  }
   QStringList entries() const {
     QStringList list;
     auto* m = editor->flyout()->model();
@@ -164,7 +170,7 @@ TEST_F(ParamEditorTest, RealBoxReadsFiniteNumbersInTheCLocale) {
   EXPECT_EQ(editor->textBox()->lineEdit()->text(), "-3.5");
   for (const char* bad : {"nan", "inf", "-inf", "1e400", "0,5", "abc", ""}) {
     p->setValue(ParameterValue{0.25});
-    type(bad);
+    paste(bad);
     EXPECT_EQ(p->value(), ParameterValue{0.25}) << bad;
   }
   type("1e-1");

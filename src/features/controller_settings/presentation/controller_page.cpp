@@ -548,18 +548,18 @@ ControllerPage::ControllerPage(ConfigurationCubit* cubit, Router* router, QWidge
   if (cubit_)
     connect(cubit_, &ConfigurationCubit::stateChanged, this, [this](const ConfigurationState& state) {
       if (!std::holds_alternative<ConfigurationLoading>(state)) {
-        show(state);
+        showState(state);
         return;
       }
       // Loading followed at once by loaded (a removal, an auto-connect) keeps the tree.
       QTimer::singleShot(0, this, [this] {
-        if (cubit_ && std::holds_alternative<ConfigurationLoading>(cubit_->state())) show(cubit_->state());
+        if (cubit_ && std::holds_alternative<ConfigurationLoading>(cubit_->state())) showState(cubit_->state());
       });
     });
-  show(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}});
+  showState(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}});
 }
 
-void ControllerPage::show(const ConfigurationState& state) {
+void ControllerPage::showState(const ConfigurationState& state) {
   const auto* loaded = std::get_if<ConfigurationLoaded>(&state);
   autoConnect_->setEnabled(loaded != nullptr);
   const bool hasControllers = loaded && loaded->device && !loaded->device->controllerFactory().controllers().empty();

@@ -95,7 +95,7 @@ class ControllerPage : public QWidget {
   QLabel* messageLabel() const { return message_; }
 
  private:
-  void show(const ConfigurationState& state);
+  void showState(const ConfigurationState& state);
 
   QPointer<ConfigurationCubit> cubit_;
   QPointer<Router> router_;

@@ -105,8 +105,8 @@ void CategoryTab::paintEvent(QPaintEvent*) {
 DeviceTreeView::DeviceTreeView(ConfigurationCubit* cubit, QWidget* parent) : QWidget(parent), cubit_(cubit) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  if (cubit_) connect(cubit_, &ConfigurationCubit::stateChanged, this, [this](const ConfigurationState& s) { show(s); });
-  show(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}});
+  if (cubit_) connect(cubit_, &ConfigurationCubit::stateChanged, this, [this](const ConfigurationState& s) { showState(s); });
+  showState(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}});
 }
 
 void DeviceTreeView::selectTab(int index) {
@@ -124,9 +124,9 @@ void DeviceTreeView::scheduleRebuild() {
   });
 }
 
-void DeviceTreeView::rebuild() { show(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}}); }
+void DeviceTreeView::rebuild() { showState(cubit_ ? cubit_->state() : ConfigurationState{ConfigurationInitial{}}); }
 
-void DeviceTreeView::show(const ConfigurationState& state) {
+void DeviceTreeView::showState(const ConfigurationState& state) {
   tabs_.clear();
   tree_ = nullptr;
   emptyBox_ = nullptr;

@@ -72,7 +72,7 @@ class DeviceTreeView : public QWidget {
   QLabel* messageLabel() const { return message_; }         // initial and error states
 
  private:
-  void show(const ConfigurationState& state);
+  void showState(const ConfigurationState& state);
   void buildTabs();
   QWidget* buildTabBody(int index);
   void scheduleRebuild();

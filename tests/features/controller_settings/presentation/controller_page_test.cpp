@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -16,6 +17,7 @@
 
 #include "../../io_settings/support_fixture.h"
 #include "components/dialogs/content_dialog.h"
+#include "components/controls/multi_select_flyout.h"
 #include "components/params/param_editor.h"
 #include "core/preferences/app_theme.h"
 #include "core/routing/app_routes.h"

@@ -57,7 +57,8 @@ TEST(DeviceTreeRules, TabsListGroupsFirstThenDevicesByKindAndName) {
   EXPECT_EQ(describe(categoryEntries(f.model, DeviceType::input)),
             QStringList({"Brake [canx:pad]", "ECU [canx:rpm,load]", "Keypad [preset:Brake,Lever]", "Speed #0", "oil #1",
                          "Kick #4", "alpha #5"}));
-  EXPECT_EQ(describe(categoryEntries(f.model, DeviceType::output)), QStringList({"Keypad [preset:Lamp]", "line #1"}));
+  EXPECT_EQ(describe(categoryEntries(f.model, DeviceType::output)), QStringList({"Keypad [preset:Lamp]", "line #0"}))
+      << "\"PWM Output\" sorts before \"Preset Output\"";
   EXPECT_EQ(describe(categoryEntries(f.model, DeviceType::canbusPreset)), QStringList({"Keypad #0"}));
   EXPECT_TRUE(categoryEntries(f.model, DeviceType::canbusRouter).empty());
 

@@ -20,6 +20,7 @@
 #include "features/io_settings/presentation/io_settings_screen.h"
 #include "features/parameter_tree/presentation/editable_device_name.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
+#include "model/canbus_preset_auto_connect.h"
 #include "model/controllers/controller_parameters.h"
 #include "support/app_test_support.h"
 #include "support/screenshot.h"

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "components/controls/elided_label.h"
 #include "components/controls/toggle_switch.h"
 #include "components/params/affix_line_edit.h"
 #include "features/parameter_tree/domain/live_packet_feed.h"
@@ -75,6 +76,12 @@ class ParameterEditorTest : public ::testing::Test {
     edit->clear();
     QTest::keyClicks(edit, text);
   }
+  // The whole text at once, as a paste gives it.
+  void paste(const QString& text) {
+    QLineEdit* edit = editor->textBox()->lineEdit();
+    edit->setText(text);
+    emit edit->textEdited(text);
+  }
   void pick(const QString& text) {
     QComboBox* combo = editor->comboBox();
     const int at = combo->findText(text);
@@ -133,7 +140,7 @@ TEST_F(ParameterEditorTest, PinDropDownsOfferTheMatchingPins) {
 }
 
 TEST_F(ParameterEditorTest, IntegerBoxTakesTheDigitsOfItsBaseAndAMinusWhereAllowed) {
-  auto* signal = add<CanbusSignalInput>("Wheel");
+  auto* signal = add<CanbusSignalInput>("Wheel", nullptr);
   DeviceParameter* frameId = childNamed(signal->deviceParameter(), "Frame ID");
   show(frameId);
   ASSERT_EQ(editor->form(), Form::integerBox);
@@ -162,7 +169,7 @@ TEST_F(ParameterEditorTest, RealBoxIgnoresUnreadableAndClamps) {
   show(multiplier);
   ASSERT_EQ(editor->form(), Form::realBox);
   for (const char* bad : {"nan", "inf", "1e400", "abc", "-"}) {
-    type(bad);
+    paste(bad);
     EXPECT_EQ(multiplier->value(), ParameterValue{1.0}) << bad;
   }
   type("2e11");
@@ -171,7 +178,7 @@ TEST_F(ParameterEditorTest, RealBoxIgnoresUnreadableAndClamps) {
 
 TEST_F(ParameterEditorTest, ValueListsStoreWhatTheNodeKindNeeds) {
   // Integer node: the position.
-  auto* signal = add<CanbusSignalInput>("Wheel");
+  auto* signal = add<CanbusSignalInput>("Wheel", nullptr);
   DeviceParameter* timeoutMode = childNamed(signal->deviceParameter(), "Timeout Mode");
   show(timeoutMode);
   ASSERT_EQ(editor->form(), Form::valueList);
