@@ -120,14 +120,13 @@ void ControllerTreeView::selectTab(const QString& stripKey, int position) {
 
 void ControllerTreeView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const bool two = scroll_->viewport()->width() >= kTwoColumnWidth;
-  if (two != twoColumns_ && !rebuildQueued_) {
-    rebuildQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-      rebuildQueued_ = false;
-      rebuild();
-    });
-  }
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  // The scroll area lays its viewport out after this: measure once it has.
+  QTimer::singleShot(0, this, [this] {
+    rebuildQueued_ = false;
+    if ((scroll_->viewport()->width() >= kTwoColumnWidth) != twoColumns_) rebuild();
+  });
 }
 
 void ControllerTreeView::applyRouteFocus() {
@@ -341,13 +340,24 @@ QWidget* ControllerTreeView::buildGrid(int controller, ControllerParameters& nod
   layout->setHorizontalSpacing(16);
   layout->setVerticalSpacing(4);
   const int columns = twoColumns_ ? 2 : 1;
-  int cell = 0;
+  int row = 0;
+  int column = 0;
   for (int i : children) {
     ControllerParameters& child = *node.child(i);
-    QWidget* item = child.childCount() == 0 ? buildFormRow(controller, child, path + QList<int>{i}, grid)
-                                            : buildNestedGroup(controller, child, path + QList<int>{i}, grid);
-    layout->addWidget(item, cell / columns, cell % columns);
-    ++cell;
+    if (child.childCount() == 0) {
+      layout->addWidget(buildFormRow(controller, child, path + QList<int>{i}, grid), row, column);
+      if (++column == columns) {
+        column = 0;
+        ++row;
+      }
+      continue;
+    }
+    // A nested group takes a line of its own, across the columns.
+    if (column != 0) {
+      column = 0;
+      ++row;
+    }
+    layout->addWidget(buildNestedGroup(controller, child, path + QList<int>{i}, grid), row++, 0, 1, columns);
   }
   for (int c = 0; c < columns; ++c) layout->setColumnStretch(c, 1);
   return grid;
@@ -365,7 +375,7 @@ QWidget* ControllerTreeView::buildFormRow(int controller, ControllerParameters& 
   QFont semi = name->font();
   semi.setWeight(QFont::DemiBold);
   name->setFont(semi);
-  line->addWidget(name);
+  line->addWidget(name, 0, Qt::AlignVCenter);
   QPointer<ControllerTreeView> self(this);
   auto* editor = new ParamEditor(&parameter, &config_->ioDeviceModel(), [self, controller, path] {
     if (!self) return;
@@ -515,7 +525,7 @@ ControllerPage::ControllerPage(ConfigurationCubit* cubit, Router* router, QWidge
   auto* title = new QLabel(QStringLiteral("Controller Settings"), this);
   title->setObjectName(QStringLiteral("pageTitle"));
   QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 1.5);
+  f.setPixelSize(22);
   f.setBold(true);
   title->setFont(f);
   header->addWidget(title, 1);

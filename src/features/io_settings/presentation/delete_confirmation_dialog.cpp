@@ -45,10 +45,10 @@ DeleteConfirmationDialog::DeleteConfirmationDialog(const QString& title, std::ve
       row->setSpacing(6);
       auto* icon = new QLabel(line);
       icon->setPixmap(iconPixmap(Icon::warning, kWarning, 14, devicePixelRatioF()));
-      row->addWidget(icon);
+      row->addWidget(icon, 0, Qt::AlignTop);
       auto* label = new ElidedLabel(a.line(), 1, line);
       label->setObjectName(QStringLiteral("assignmentLine"));
-      row->addWidget(label, 1);
+      row->addWidget(label, 1, Qt::AlignTop);
       column->addWidget(line);
     }
     list_ = new QScrollArea(this);

@@ -340,7 +340,7 @@ IoSettingsScreen::IoSettingsScreen(ConfigurationCubit* cubit, QWidget* parent) :
   auto* title = new QLabel(QStringLiteral("I/O Settings"), this);
   title->setObjectName(QStringLiteral("pageTitle"));
   QFont f = title->font();
-  f.setPointSizeF(f.pointSizeF() * 1.5);
+  f.setPixelSize(22);
   f.setBold(true);
   title->setFont(f);
   column->addWidget(title);

@@ -36,6 +36,8 @@ class CategoryTab : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The owner decides which tab is selected; a click only asks.
+  void nextCheckState() override {}
 
  private:
   QColor color_;

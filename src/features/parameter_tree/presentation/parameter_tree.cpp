@@ -131,6 +131,8 @@ void ParameterTreeView::addRows(QVBoxLayout* column, const ParameterTreeItems& i
   for (const auto& item : items) {
     const void* key = item->key ? item->key : item->parameter;
     auto* line = new QWidget(body_);
+    // Rows keep their height; the view scrolls instead of squeezing them.
+    line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(depth * kIndent, 0, 0, 0);
     row->setSpacing(2);

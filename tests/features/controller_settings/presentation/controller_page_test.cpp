@@ -159,9 +159,18 @@ TEST_P(ControllerPageTest, FormRowsMarksAndTheDeviceDialog) {
     return b && b->toolTip() == "Edit oil temp";
   }));
 
-  page->resize(655 + (page->width() - tree()->scrollArea()->viewport()->width()), 700);
+  const auto setViewport = [&](int width) {
+    for (int k = 0; k < 4; ++k) {
+      page->resize(page->width() + width - tree()->scrollArea()->viewport()->width(), 700);
+      QTest::qWait(20);
+    }
+  };
+  setViewport(655);
+  ASSERT_EQ(tree()->scrollArea()->viewport()->width(), 655);
   ASSERT_TRUE(waitUntil([&] { return !tree()->twoColumns(); }));
   shot("one_column");
+  setViewport(656);
+  ASSERT_TRUE(waitUntil([&] { return tree()->twoColumns(); }));
 }
 
 TEST_P(ControllerPageTest, PanelLinksAndLocationsFocusTheParameter) {

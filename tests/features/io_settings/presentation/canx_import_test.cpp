@@ -37,7 +37,8 @@ class PickedFile : public ConfigFileDialogs {
   QCoro::Task<std::optional<QString>> pickSavePath(QString, QString, QStringList) override { co_return std::nullopt; }
   QCoro::Task<std::optional<QString>> pickOpenPath(QStringList extensions) override {
     askedFor = extensions;
-    co_return path;
+    std::optional<QString> answer = path;  // a copy: the member answers every call
+    co_return answer;
   }
 };
 
