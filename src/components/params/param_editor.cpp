@@ -181,49 +181,10 @@ std::vector<IODevice*> ParamEditor::offeredDevices(bool outputs) const {
   return list;
 }
 
-void ParamEditor::buildDeviceChoice(bool outputs) {
+void ParamEditor::buildDeviceFlyout(const std::vector<IODevice*>& chosen, bool outputs, bool multiple,
+                                    std::function<void(const QVariantList&)> onChanged) {
+  // The chosen devices the model no longer has come first, then the model's devices.
   const std::vector<IODevice*> offered = offeredDevices(outputs);
-  IODevice* current = parameter_->deviceValue();
-  choices_.clear();
-  int staleCount = 0;
-  if (current && !holds(offered, current)) {
-    choices_.push_back(current);
-    staleCount = 1;
-  }
-  choices_.insert(choices_.end(), offered.begin(), offered.end());
-  QVariantList items;
-  for (int i = 0; i < static_cast<int>(choices_.size()); ++i) items << i;
-  QVariantList selected;
-  if (current) selected << static_cast<int>(std::find(choices_.begin(), choices_.end(), current) - choices_.begin());
-  const auto label = [this, staleCount](const QVariant& item) {
-    const int at = item.toInt();
-    if (at < 0 || at >= static_cast<int>(choices_.size())) return QString();
-    const QString name = choices_[static_cast<size_t>(at)]->itemName();
-    return at < staleCount ? kInvalidPrefix + name : name;
-  };
-  const auto tint = [this](QWidget*, const QVariantList&, MultiSelectFlyout::PointerStates) -> std::optional<QColor> {
-    return isTinted() ? std::optional<QColor>(staleDeviceTint()) : std::nullopt;
-  };
-  flyout_ = new MultiSelectFlyout(
-      items, selected, label,
-      [this](const QVariantList& chosen) {
-        if (chosen.isEmpty())
-          parameter_->setValue(ParameterValue{});
-        else
-          parameter_->setValue(ParameterValue{DeviceRef(choices_[static_cast<size_t>(chosen.first().toInt())])});
-        if (onChanged_) onChanged_();
-      },
-      kNotSelected, kFilterHint, tint, false, this);
-  layout()->addWidget(flyout_);
-}
-
-void ParamEditor::buildSplitterChoice() {
-  const std::vector<IODevice*> offered = offeredDevices(true);
-  SplitterOutput* splitter = parameter_->splitterValue();
-  std::vector<IODevice*> chosen;
-  if (splitter)
-    for (const DeviceRef& ref : splitter->parameter()->deviceListValue())
-      if (ref && !holds(chosen, ref.data())) chosen.push_back(ref.data());
   choices_.clear();
   int staleCount = 0;
   for (IODevice* d : chosen)
@@ -246,20 +207,37 @@ void ParamEditor::buildSplitterChoice() {
   const auto tint = [this](QWidget*, const QVariantList&, MultiSelectFlyout::PointerStates) -> std::optional<QColor> {
     return isTinted() ? std::optional<QColor>(staleDeviceTint()) : std::nullopt;
   };
-  flyout_ = new MultiSelectFlyout(
-      items, selected, label,
-      [this](const QVariantList& picked) {
-        // The flyout keeps earlier choices in place and appends new ticks.
-        SplitterOutput* target = parameter_->splitterValue();
-        if (target) {
-          DeviceRefList list;
-          for (const QVariant& item : picked) list << DeviceRef(choices_[static_cast<size_t>(item.toInt())]);
-          target->parameter()->setValue(ParameterValue{list});
-        }
-        if (onChanged_) onChanged_();
-      },
-      kNotSelected, kFilterHint, tint, true, this);
+  flyout_ = new MultiSelectFlyout(items, selected, label, std::move(onChanged), kNotSelected, kFilterHint, tint,
+                                  multiple, this);
   layout()->addWidget(flyout_);
+}
+
+void ParamEditor::buildDeviceChoice(bool outputs) {
+  std::vector<IODevice*> chosen;
+  if (IODevice* current = parameter_->deviceValue()) chosen.push_back(current);
+  buildDeviceFlyout(chosen, outputs, false, [this](const QVariantList& picked) {
+    if (picked.isEmpty())
+      parameter_->setValue(ParameterValue{});
+    else
+      parameter_->setValue(ParameterValue{DeviceRef(choices_[static_cast<size_t>(picked.first().toInt())])});
+    if (onChanged_) onChanged_();
+  });
+}
+
+void ParamEditor::buildSplitterChoice() {
+  std::vector<IODevice*> chosen;
+  if (SplitterOutput* splitter = parameter_->splitterValue())
+    for (const DeviceRef& ref : splitter->parameter()->deviceListValue())
+      if (ref && !holds(chosen, ref.data())) chosen.push_back(ref.data());
+  buildDeviceFlyout(chosen, true, true, [this](const QVariantList& picked) {
+    // The flyout keeps earlier choices in place and appends new ticks.
+    if (SplitterOutput* target = parameter_->splitterValue()) {
+      DeviceRefList list;
+      for (const QVariant& item : picked) list << DeviceRef(choices_[static_cast<size_t>(item.toInt())]);
+      target->parameter()->setValue(ParameterValue{list});
+    }
+    if (onChanged_) onChanged_();
+  });
 }
 
 void ParamEditor::rebuildChoice() {

@@ -2,7 +2,9 @@
 
 #include <QColor>
 #include <QWidget>
+#include <QVariantList>
 #include <functional>
+#include <vector>
 
 class QLabel;
 
@@ -57,6 +59,8 @@ class ParamEditor : public QWidget {
   void buildValueChoice();
   void buildDeviceChoice(bool outputs);
   void buildSplitterChoice();
+  void buildDeviceFlyout(const std::vector<IODevice*>& chosen, bool outputs, bool multiple,
+                         std::function<void(const QVariantList&)> onChanged);
   void rebuildChoice();
   std::vector<IODevice*> offeredDevices(bool outputs) const;
 
