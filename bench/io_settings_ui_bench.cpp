@@ -102,7 +102,10 @@ void BM_ControllerPage(benchmark::State& state) {
 }
 BENCHMARK(BM_ControllerPage)->Unit(benchmark::kMillisecond);
 
+// range(0): 1 when every value changes (every badge repaints), 0 when the values stay
+// (no badge repaints: the cost of the look-ups alone).
 void BM_BadgesOnePacket(benchmark::State& state) {
+  const bool changing = state.range(0) != 0;
   LivePacketFeed feed;
   QWidget host;
   std::vector<LiveValueBadge*> badges;
@@ -115,12 +118,12 @@ void BM_BadgesOnePacket(benchmark::State& state) {
     auto packet = std::make_shared<DataLoggerDataModel>();
     packet->data.reserve(300);
     for (int i = 0; i < 300; ++i) packet->data.push_back({i, (i + round) % 1000});
-    ++round;
+    if (changing) ++round;
     feed.setPacket(packet);
     QApplication::processEvents();
   }
 }
-BENCHMARK(BM_BadgesOnePacket)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BadgesOnePacket)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace oskro

@@ -28,7 +28,8 @@ void LiveValueBadge::update(bool force) {
   const std::optional<int> value = feed_->valueOf(channelId_);
   const QString text = value ? QString::number(*value) : kNoValue;
   if (!force && text == text_ && hasValue_ == value.has_value()) return;
-  const bool wider = fontMetrics().horizontalAdvance(text) > fontMetrics().horizontalAdvance(text_);
+  // Digits share one width: only a longer text can need more room.
+  const bool wider = text.size() > text_.size();
   text_ = text;
   hasValue_ = value.has_value();
   if (wider) updateGeometry();
