@@ -155,6 +155,8 @@ void ParameterTreeView::addRows(QVBoxLayout* column, const ParameterTreeItems& i
     row->addWidget(arrow, 0, Qt::AlignVCenter);
     QWidget* content = item->makeRow ? item->makeRow(line) : new QWidget(line);
     row->addWidget(content, 1);
+    // The names wrap by width, which a scroll area does not ask for: hold the height.
+    line->setMinimumHeight(line->sizeHint().height());
     rows_.insert(key, line);
     column->addWidget(line);
     if (open) addRows(column, item->children, depth + 1);
