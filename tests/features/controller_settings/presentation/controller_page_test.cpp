@@ -122,7 +122,7 @@ TEST_P(ControllerPageTest, StatesAndCommandsWithoutAConfiguration) {
 
 TEST_P(ControllerPageTest, FormRowsMarksAndTheDeviceDialog) {
   load();
-  EXPECT_TRUE(tree()->twoColumns());
+  ASSERT_TRUE(waitUntil([&] { return tree()->twoColumns(); })) << "laid out at 1000 pixels";
   QWidget* pressure = tree()->rowFor("0:0,0");
   ASSERT_NE(pressure, nullptr);
   auto* edit = pressure->findChild<QToolButton*>("editDevice");
