@@ -79,12 +79,15 @@ std::unique_ptr<IODevice> IODeviceModel::removeDevice(IODevice* device) {
       collect(node.deviceValue());
       for (const auto& ref : node.deviceListValue()) collect(ref.data());
     });
-    std::vector<std::unique_ptr<IODevice>> dropped;
+    // They go with the preset: whoever keeps the removed preset keeps them, so settings
+    // that still refer to them keep naming them.
     for (IODevice* d : created) {
       auto it = std::find_if(devices_.begin(), devices_.end(), [d](const auto& x) { return x.get() == d; });
       if (it == devices_.end()) continue;
-      dropped.push_back(std::move(*it));
+      (*it)->detach();
+      (*it).release()->setParent(removed ? removed.get() : nullptr);
       devices_.erase(it);
+      if (!removed) delete d;
     }
   }
   return removed;

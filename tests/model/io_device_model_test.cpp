@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "model/conversions.h"
 #include "model/kinds/analog_input.h"
 #include "model/kinds/digital_input.h"
@@ -204,11 +206,27 @@ TEST(IODeviceModel, RemovingAPresetRemovesTheDevicesItCreatedAnywhereInItsTree) 
   inner->addChildParameter(ParameterKind::outputDevice, QStringLiteral("Valve"), {.value = DeviceRef(deep)});
   inner->addChildParameter(ParameterKind::inputDevice, QStringLiteral("Other"), {.value = DeviceRef(unrelated)});
 
+  QPointer<IODevice> watchShallow(shallow);
+  QPointer<IODevice> watchDeep(deep);
   auto removed = model.removeDevice(preset);
   EXPECT_EQ(removed.get(), preset);
   std::vector<IODevice*> left;
   for (const auto& d : model.devices()) left.push_back(d.get());
   EXPECT_EQ(left, (std::vector<IODevice*>{network, unrelated}));
+  // Settings that still point at the preset's devices keep naming them while the
+  // removed preset is kept; they go with it.
+  EXPECT_TRUE(watchShallow && watchDeep);
+  removed.reset();
+  EXPECT_FALSE(watchShallow || watchDeep);
+
+  // A preset the model does not hold takes its devices out and destroys them.
+  StandInPreset stray;
+  auto* own = model.addDevice(std::make_unique<StandInPresetInput>(3));
+  stray.fields->addChildParameter(ParameterKind::inputDevice, QStringLiteral("Own"), {.value = DeviceRef(own)});
+  QPointer<IODevice> watchOwn(own);
+  EXPECT_EQ(model.removeDevice(&stray), nullptr);
+  EXPECT_FALSE(watchOwn);
+  EXPECT_EQ(model.devices().size(), 2u);
 }
 
 TEST(IODeviceModel, RemovingDetachesTheDeviceAndGroupMembers) {

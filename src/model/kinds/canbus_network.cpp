@@ -4,6 +4,7 @@
 #include "model/conversions.h"
 #include "model/kinds/canbus_support.h"
 #include "model/kinds/kind_support.h"
+#include "model/parameter_hints.h"
 
 namespace oskro {
 
@@ -17,6 +18,8 @@ CanbusNetwork::CanbusNetwork() {
       {.value = qint64{500},
        .parameterPrefix = QStringLiteral("kbps"),
        .parameterValues = {QStringLiteral("100"), QStringLiteral("125"), QStringLiteral("500"), QStringLiteral("1000")}});
+  // The node holds kbit/s; its list offers those numbers.
+  setParameterHints(baudrate, {.choicesAreNumbers = true});
   enableFD = parameter->addChildParameter(ParameterKind::flag, QStringLiteral("Enable CAN-FD"), {.value = false});
   fdBaudrate =
       parameter->addChildParameter(ParameterKind::integer, QStringLiteral("FD Baudrate"), {.value = qint64{1000}});

@@ -164,7 +164,10 @@ ParseResult parse(const QString& text, std::optional<qint64> baseId, CanxIdType 
         mobSeen = true;
         inMob = true;
         mobDepth = depth;
-        base = baseId ? *baseId : readBaseId(reader.attributes()).value_or(0);
+        const auto attributes = reader.attributes();
+        if (attributes.hasAttribute(QLatin1String("id"))) result.moduleId = attributes.value(QLatin1String("id")).toString();
+        result.moduleBaseId = readBaseId(attributes).value_or(0);
+        base = baseId ? *baseId : result.moduleBaseId;
       } else if (inMob && depth == mobDepth + 1 && name == QLatin1String("frame")) {
         const auto attributes = reader.attributes();
         CanxFrame next;
@@ -201,7 +204,11 @@ QCoro::Task<bool> CanBusPresetCanxImporter::parseXmlFile(QString text, std::opti
   if (const auto* error = std::get_if<QString>(&outcome)) throw CanxFormatError(error->toStdString());
   auto& result = std::get<canx::ParseResult>(outcome);
   if (!result.isCanx) co_return false;
-  if (*alive) frames_ = std::move(result.frames);
+  if (*alive) {
+    frames_ = std::move(result.frames);
+    moduleId_ = std::move(result.moduleId);
+    moduleBaseId_ = result.moduleBaseId;
+  }
   co_return true;
 }
 

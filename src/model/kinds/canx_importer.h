@@ -50,6 +50,9 @@ namespace canx {
 struct ParseResult {
   // Whether the root element is "CANbuseXport".
   bool isCanx = false;
+  // The first module's "id" (none without one) and "canbusID" (0 without a readable one).
+  std::optional<QString> moduleId;
+  qint64 moduleBaseId = 0;
   std::vector<CanxFrame> frames;
 };
 
@@ -76,6 +79,9 @@ class CanBusPresetCanxImporter {
                                  CanxIdType idType = config::CanbusInputConfiguration::Standard);
 
   const std::vector<CanxFrame>& frames() const { return frames_; }
+  // The header of the last CANX document parsed: the module's "id" and "canbusID".
+  const std::optional<QString>& moduleId() const { return moduleId_; }
+  qint64 moduleBaseId() const { return moduleBaseId_; }
   // Every channel of every frame, frame by frame.
   std::vector<CanxChannel> channels() const;
 
@@ -88,6 +94,8 @@ class CanBusPresetCanxImporter {
 
  private:
   std::vector<CanxFrame> frames_;
+  std::optional<QString> moduleId_;
+  qint64 moduleBaseId_ = 0;
   // Cleared when the importer goes, so that a parse still running stores nothing.
   std::shared_ptr<bool> alive_;
 };

@@ -2,6 +2,7 @@
 
 #include "config_outputs.pb.h"
 #include "model/kinds/kind_support.h"
+#include "model/parameter_hints.h"
 
 namespace oskro {
 
@@ -20,6 +21,9 @@ DacOutput::DacOutput() {
       interpolation->addChildParameter(ParameterKind::real, QStringLiteral("Interpolation Out 1"), {.value = 0.0});
   interpolationOutB =
       interpolation->addChildParameter(ParameterKind::real, QStringLiteral("Interpolation Out 2"), {.value = 0.0});
+  // The unit takes neither from this kind's message: shown, not editable.
+  setParameterHints(voltageRange, {.editable = false});
+  setParameterHints(interpolation, {.editable = false});
 }
 
 QString DacOutput::deviceTypeName() const { return QStringLiteral("Analog Output"); }

@@ -3,6 +3,7 @@
 #include "config_inputs.pb.h"
 #include "model/conversions.h"
 #include "model/io_device_model.h"
+#include "model/parameter_hints.h"
 
 namespace oskro {
 
@@ -42,6 +43,10 @@ MathInput::MathInput(const IODeviceModel& model) : model(&model), references_(mo
   left = parameter->addChildParameter(ParameterKind::inputDevice, QStringLiteral("Left"));
   operation = parameter->addChildParameter(ParameterKind::enumeration, QStringLiteral("Operation"),
                                            {.value = toMember(Operation::add), .parameterValues = operationTexts()});
+  setParameterHints(operation, {.enumMembers = {toMember(Operation::add), toMember(Operation::subtract),
+                                                toMember(Operation::multiply), toMember(Operation::divide),
+                                                toMember(Operation::or_), toMember(Operation::and_),
+                                                toMember(Operation::xor_)}});
   right = parameter->addChildParameter(ParameterKind::inputDevice, QStringLiteral("Right"));
   multiplier = parameter->addChildParameter(ParameterKind::real, QStringLiteral("Multiplier"), {.value = 1.0});
   infinityValue =

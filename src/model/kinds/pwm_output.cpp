@@ -3,6 +3,7 @@
 #include "config_outputs.pb.h"
 #include "model/conversions.h"
 #include "model/kinds/kind_support.h"
+#include "model/parameter_hints.h"
 #include "model/kinds/peak_and_hold.h"
 
 namespace oskro {
@@ -12,9 +13,12 @@ PWMOutput::PWMOutput() {
   pin = parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Power Output Pin"), {.value = qint64{1}});
   frequency = parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Frequency"),
                                            {.value = qint64{1000}, .parameterSuffix = QStringLiteral("Hz")});
-  parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Duty Cycle"), {.value = qint64{0}});
+  // Not part of the kind's message: shown, not editable.
+  setParameterHints(parameter->addChildParameter(ParameterKind::integer, QStringLiteral("Duty Cycle"), {.value = qint64{0}}),
+                    {.editable = false});
   polarity = parameter->addChildParameter(ParameterKind::enumeration, QStringLiteral("Polarity"),
                                           {.parameterValues = polarityTexts()});
+  setParameterHints(polarity, {.enumMembers = {toMember(Polarity::normal), toMember(Polarity::inverted)}});
   const auto nodes = kind_support::addPeakAndHold(*parameter, true);
   peakAndHoldEnable = nodes.enable;
   peakAndHoldPeakValue = nodes.peakValue;

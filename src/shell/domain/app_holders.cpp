@@ -11,6 +11,7 @@
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "features/map_tuning/domain/map_tuning_cubit.h"
+#include "features/parameter_tree/domain/live_packet_feed.h"
 
 namespace oskro {
 
@@ -95,6 +96,11 @@ DeviceLiveDataBloc& AppHolders::deviceLiveDataBloc() {
   if (!deviceLiveData_) {
     LiveDataAlertCubit& alerts = liveDataAlertCubit();
     deviceLiveData_ = std::make_unique<DeviceLiveDataBloc>(&alerts);
+    // The device rows' live value badges read every packet through the feed.
+    connect(deviceLiveData_.get(), &DeviceLiveDataBloc::stateChanged, this, [](const DeviceLiveDataState& state) {
+      const auto* received = std::get_if<DeviceLiveDataReceived>(&state);
+      LivePacketFeed::shared().setPacket(received ? received->data : nullptr);
+    });
     // The bloc closes its log file when it goes.
     closers_.push_back([this] { deviceLiveData_.reset(); });
     emit created(QStringLiteral("DeviceLiveDataBloc"));

@@ -23,6 +23,8 @@
 #include "features/expert_mode/presentation/config_compare_screen.h"
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
 #include "features/expert_mode/presentation/segment_reader_screen.h"
+#include "features/controller_settings/presentation/controller_page.h"
+#include "features/io_settings/presentation/io_settings_screen.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "shell/presentation/live_data_entry.h"
 #include "shell/presentation/my_home_page.h"
@@ -193,6 +195,12 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   });
   provide(routes::pressureCalculator, [context](QWidget* parent) -> QWidget* {
     return new PressureCalculatorScreen(context->holders->serialDeviceCubit(), context->holders->configurationCubit(), parent);
+  });
+  provide(routes::ioSettings, [context](QWidget* parent) -> QWidget* {
+    return new IoSettingsScreen(context->holders->configurationCubit(), parent);
+  });
+  provide(routes::controllers, [context](QWidget* parent) -> QWidget* {
+    return new ControllerPage(context->holders->configurationCubit(), context->router, parent);
   });
   // The firmware loader page makes its own holder on every visit.
   provide(routes::firmwareLoader, [context](QWidget* parent) -> QWidget* {
