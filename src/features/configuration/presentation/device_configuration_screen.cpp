@@ -1,0 +1,563 @@
+#include "features/configuration/presentation/device_configuration_screen.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "components/controls/elided_label.h"
+#include "components/controls/info_bar.h"
+#include "components/controls/multi_select_flyout.h"
+#include "components/controls/progress_ring.h"
+#include "components/dialogs/confirmation_dialog.h"
+#include "components/dialogs/dialog_end.h"
+#include "components/theme/theme_colors.h"
+#include "features/configuration/domain/config_deserialize_x.h"
+#include "features/configuration/domain/configuration_cubit.h"
+#include "features/configuration/domain/device_pin_rows.h"
+#include "features/configuration/domain/transmission_config_cubit.h"
+#include "features/configuration/presentation/config_form.h"
+#include "model/config/config_deserialize.h"
+#include "model/controllers/controller_factory.h"
+#include "model/controllers/controller_parameters.h"
+#include "model/io_device_model.h"
+#include "model/kinds/canbus_network.h"
+#include "model/kinds/canbus_preset_json.h"
+
+namespace oskro {
+
+namespace {
+const QString kNotAssigned = QStringLiteral("Not Assigned");
+constexpr int kMaxControllers = 20;
+constexpr int kMaxGroups = 50;
+constexpr int kMaxChoices = 100;
+
+QString inputLabel(const QString& parent, const QString& name) {
+  return QStringLiteral("(") + parent + QStringLiteral(") - ") + name;
+}
+QString inputLabel(const ControllerParameters& p) {
+  return inputLabel(p.parent() ? p.parent()->name() : QString(), p.name());
+}
+
+// The item name of the network the first preset of the type is bound to, else the fallback.
+QString presetCanForTransmissionType(const ConfigDeserialize& config, int type, const QString& fallback) {
+  for (const auto& device : config.ioDeviceModel().devices())
+    if (auto* preset = dynamic_cast<CanbusPresetJson*>(device.get()); preset && preset->type == type) {
+      auto* network = preset->canbusId ? dynamic_cast<CanbusNetwork*>(preset->canbusId->deviceValue()) : nullptr;
+      return network ? network->itemName() : fallback;
+    }
+  return fallback;
+}
+
+QComboBox* canCombo(const QStringList& names, const QString& value, std::function<void(const QString&)> onChosen,
+                    QWidget* parent) {
+  QComboBox* combo = textCombo(names, value, std::move(onChosen), parent);
+  combo->setFixedWidth(90);
+  combo->setObjectName(QStringLiteral("canCombo"));
+  return combo;
+}
+}  // namespace
+
+QString presetLabelForType(qint64 type, const QList<PresetItem>& entries) {
+  for (const PresetItem& e : entries)
+    if (e.type == type) return e.label;
+  return QStringLiteral("Preset %1").arg(type);
+}
+
+ControllerParameters* findParamByComboLabel(const QString& label, const std::vector<ControllerParameters*>& leaves) {
+  if (label == kNotAssigned) return nullptr;
+  const size_t n = std::min<size_t>(leaves.size(), kMaxChoices);
+  for (size_t i = 0; i < n; ++i)
+    if (inputLabel(*leaves[i]) == label) return leaves[i];
+  return nullptr;
+}
+
+std::vector<ControllerParameters*> parameterLeaves(const ConfigDeserialize& config, const QString& group) {
+  std::vector<ControllerParameters*> roots;
+  int controllers = 0;
+  for (const auto& controller : config.controllerFactory().controllers()) {
+    if (++controllers > kMaxControllers) break;
+    int groups = 0;
+    for (ControllerParameters* top : TransmissionConfigCubit::childrenOf(controller->parameters())) {
+      if (++groups > kMaxGroups) break;
+      if (top->name() == group) roots.push_back(top);
+    }
+  }
+  return TransmissionConfigCubit::getLeafParametersFromRoots(roots);
+}
+
+QStringList parameterChoices(const std::vector<ControllerParameters*>& leaves, bool outputs) {
+  QStringList choices{kNotAssigned};
+  const size_t n = std::min<size_t>(leaves.size(), kMaxChoices);
+  for (size_t i = 0; i < n; ++i) choices << (outputs ? leaves[i]->name() : inputLabel(*leaves[i]));
+  return choices;
+}
+
+DeviceConfigurationScreen::DeviceConfigurationScreen(TransmissionConfigCubit& cubit, QWidget* parent)
+    : QWidget(parent), cubit_(cubit) {
+  setObjectName(QStringLiteral("deviceConfigurationScreen"));
+  layout_ = new QVBoxLayout(this);
+  layout_->setContentsMargins(12, 12, 12, 12);
+  connect(&cubit_, &TransmissionConfigCubit::stateChanged, this, [this] { scheduleRebuild(); });
+  connect(&cubit_, &TransmissionConfigCubit::failed, this, [this](const QString& m) { showFailure(m); });
+  rebuild();
+}
+
+DeviceConfigurationScreen::~DeviceConfigurationScreen() = default;
+
+std::shared_ptr<ConfigDeserialize> DeviceConfigurationScreen::config() const {
+  return ConfigurationStateX::config(cubit_.configurationCubit().state());
+}
+
+void DeviceConfigurationScreen::showFailure(const QString& message) {
+  if (isVisible()) InfoBar::showOn(this, message, InfoBarSeverity::error);
+}
+
+// A state may come from inside a control's own handler: the form is rebuilt on the next turn
+// of the event loop, once that handler has returned.
+void DeviceConfigurationScreen::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildPending_) rebuild();
+  });
+}
+
+void DeviceConfigurationScreen::rebuildNow() { rebuild(); }
+
+QWidget* DeviceConfigurationScreen::row(const QString& label) const {
+  for (QWidget* r : rows())
+    if (r->property("rowLabel").toString() == label) return r;
+  return nullptr;
+}
+
+QList<QWidget*> DeviceConfigurationScreen::rows() const {
+  QList<QWidget*> out;
+  if (!content_) return out;
+  for (QWidget* w : content_->findChildren<QWidget*>(QStringLiteral("configRow"))) out << w;
+  return out;
+}
+
+void DeviceConfigurationScreen::rebuild() {
+  rebuildPending_ = false;
+  if (content_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  configure_ = nullptr;
+  tabs_ = nullptr;
+  content_ = new QWidget(this);
+  content_->setObjectName(QStringLiteral("configurationForm"));
+  layout_->addWidget(content_);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+
+  const TransmissionConfigState& s = cubit_.state();
+  const std::shared_ptr<ConfigDeserialize> cfg = config();
+  if (s.loading) {
+    column->addWidget(new ProgressRing(32, content_), 0, Qt::AlignCenter);
+    return;
+  }
+  if (!cfg) {
+    auto* none = new QLabel(QStringLiteral("No configuration loaded."), content_);
+    none->setObjectName(QStringLiteral("noConfiguration"));
+    column->addWidget(none, 0, Qt::AlignCenter);
+    return;
+  }
+  auto* cards = new QHBoxLayout();
+  cards->setSpacing(12);
+  cards->addWidget(buildGeneral(s, *cfg), 1);
+  cards->addWidget(buildIo(s, *cfg), 1);
+  column->addLayout(cards, 1);
+  configure_ = new QPushButton(QStringLiteral("Configure"), content_);
+  configure_->setObjectName(QStringLiteral("configureButton"));
+  configure_->setFixedHeight(40);
+  configure_->setEnabled(!s.isConfiguring);
+  configure_->setProperty("accent", true);
+  connect(configure_, &QPushButton::clicked, this, [this] { configure(); });
+  column->addWidget(configure_);
+}
+
+QPushButton* DeviceConfigurationScreen::setupButton(bool enabled, std::function<QCoro::Task<>()> action) {
+  auto* button = new QPushButton(QStringLiteral("Setup"));
+  button->setObjectName(QStringLiteral("setupButton"));
+  button->setEnabled(enabled);
+  connect(button, &QPushButton::clicked, this, [action] { action(); });
+  return button;
+}
+
+QWidget* DeviceConfigurationScreen::comboWithCan(const QStringList& canNames, const QString& canValue,
+                                                 const QList<PresetItem>& entries,
+                                                 std::function<void(const QString&)> onCan,
+                                                 std::function<void(int)> onPreset, QPushButton* setup,
+                                                 int presetValue) {
+  auto* box = new QWidget();
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  QVariantList items;
+  for (const PresetItem& e : entries) items << QVariant::fromValue(e.type);
+  auto* flyout = new MultiSelectFlyout(
+      items, QVariantList{QVariant::fromValue<qint64>(presetValue)},
+      [entries](const QVariant& v) { return presetLabelForType(v.toLongLong(), entries); },
+      [onPreset](const QVariantList& selection) {
+        if (!selection.isEmpty()) onPreset(static_cast<int>(selection.first().toLongLong()));
+      },
+      QStringLiteral("Not selected"), QStringLiteral("Filter..."), {}, false, box);
+  h->addWidget(flyout, 1);
+  h->addSpacing(6);
+  h->addWidget(canCombo(canNames, canValue, std::move(onCan), box));
+  h->addSpacing(8);
+  setup->setParent(box);
+  h->addWidget(setup);
+  return box;
+}
+
+QWidget* DeviceConfigurationScreen::dualCombo(const QStringList& choices, std::function<void(const QString&)> onChoice,
+                                              QPushButton* setup, const QString& current) {
+  auto* box = new QWidget();
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  QVariantList items;
+  for (const QString& c : choices) items << c;
+  const bool bound = current != kNotAssigned;
+  auto* flyout = new MultiSelectFlyout(
+      items, QVariantList{current}, [](const QVariant& v) { return v.toString(); },
+      [onChoice](const QVariantList& selection) {
+        if (!selection.isEmpty()) onChoice(selection.first().toString());
+      },
+      QStringLiteral("Not selected"), QStringLiteral("Filter..."),
+      [bound](QWidget*, const QVariantList&, MultiSelectFlyout::PointerStates states) -> std::optional<QColor> {
+        if (!bound) return std::nullopt;
+        QColor green = argb(0xFF107C10);
+        green.setAlphaF(states.pressed ? 0.95 : states.hovered ? 0.85 : 0.65);
+        return green;
+      },
+      false, box);
+  flyout->setObjectName(QStringLiteral("pinChoice"));
+  h->addWidget(flyout, 1);
+  setup->setParent(box);
+  setup->setFixedWidth(70);
+  setup->setEnabled(bound);
+  h->addWidget(setup);
+  return box;
+}
+
+QWidget* DeviceConfigurationScreen::buildGeneral(const TransmissionConfigState& s, ConfigDeserialize& cfg) {
+  auto* scroll = new QScrollArea();
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget(scroll);
+  body->setObjectName(QStringLiteral("generalRows"));
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 8, 0);
+  column->setSpacing(0);
+  scroll->setWidget(body);
+
+  const bool zoz = ConfigDeserializeX::isZOZ(cfg);
+  const bool multiple = !zoz && s.transmissionProtocols.size() > 1;
+  QStringList canNames;
+  for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(cfg)) canNames << n->itemName();
+  TransmissionConfigCubit* cubit = &cubit_;
+
+  const auto typeCombo = [&](const QList<PresetItem>& entries, int value, std::function<void(int)> onChosen) {
+    auto* combo = new QComboBox();
+    for (const PresetItem& e : entries) combo->addItem(e.label, QVariant::fromValue(e.type));
+    combo->setCurrentIndex(combo->findData(QVariant::fromValue<qint64>(value)));
+    connect(combo, &QComboBox::activated, combo, [combo, onChosen](int index) {
+      if (index >= 0) onChosen(static_cast<int>(combo->itemData(index).toLongLong()));
+    });
+    return combo;
+  };
+
+  if (!zoz) {
+    QList<PresetItem> controllers{PresetItem{-1, kNotAssigned}};
+    controllers += s.controllers;
+    column->addWidget(configRow(QStringLiteral("Controller"),
+                                typeCombo(controllers, s.transmissionProtocol,
+                                          [cubit](int type) { cubit->setControllerProtocol(type); }),
+                                body));
+  }
+  if (zoz) {
+    column->addWidget(configRow(QStringLiteral("Transmission Protocol"),
+                                typeCombo(s.transmissions, s.transmissionProtocol,
+                                          [cubit](int type) { cubit->setTransmissionProtocol(type); }),
+                                body));
+  } else {
+    auto* box = new QWidget();
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    QVariantList items, selected;
+    for (const PresetItem& e : s.transmissions)
+      if (e.type != -1) items << QVariant::fromValue(e.type);
+    for (int t : s.transmissionProtocols) selected << QVariant::fromValue<qint64>(t);
+    const QList<PresetItem> entries = s.transmissions;
+    auto* flyout = new MultiSelectFlyout(
+        items, selected, [entries](const QVariant& v) { return presetLabelForType(v.toLongLong(), entries); },
+        [cubit](const QVariantList& selection) {
+          QList<int> types;
+          for (const QVariant& v : selection) types << static_cast<int>(v.toLongLong());
+          cubit->setMultipleTransmissionProtocols(types);
+        },
+        QStringLiteral("Not selected"), QStringLiteral("Filter..."), {}, true, box);
+    flyout->setObjectName(QStringLiteral("transmissionPresets"));
+    h->addWidget(flyout, 1);
+    if (!multiple) {
+      h->addSpacing(6);
+      h->addWidget(canCombo(canNames, s.transmissionCan, [cubit](const QString& n) { cubit->setTransmissionCan(n); },
+                            box));
+      if (!s.transmissionProtocols.isEmpty()) {
+        h->addSpacing(8);
+        const int type = s.transmissionProtocols.first();
+        const QString can = s.transmissionCan;
+        h->addWidget(setupButton(true, [this, type, can] { return presetSetup(type, can); }));
+      }
+    }
+    column->addWidget(configRow(QStringLiteral("Transmission Protocol"), box, body));
+  }
+  if (multiple) {
+    auto* presets = new QWidget();
+    auto* v = new QVBoxLayout(presets);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    for (int type : s.transmissionProtocols) {
+      auto* line = new QWidget(presets);
+      line->setObjectName(QStringLiteral("selectedPreset"));
+      auto* h = new QHBoxLayout(line);
+      h->setContentsMargins(0, 0, 0, 8);
+      h->setSpacing(0);
+      h->addWidget(new ElidedLabel(presetLabelForType(type, s.transmissions), 1, line), 1);
+      h->addSpacing(8);
+      const QString can = presetCanForTransmissionType(cfg, type, s.transmissionCan);
+      h->addWidget(canCombo(canNames, can, [cubit, type](const QString& n) { cubit->setTransmissionPresetCan(type, n); },
+                            line));
+      h->addSpacing(8);
+      QPushButton* setup = setupButton(true, [this, type, can] { return presetSetup(type, can); });
+      setup->setFixedWidth(70);
+      h->addWidget(setup);
+      v->addWidget(line);
+    }
+    column->addWidget(configRow(QStringLiteral("Selected Presets"), presets, body));
+  }
+  {
+    const int ecu = s.ecuProtocol;
+    const QString can = s.ecuCan;
+    column->addWidget(configRow(
+        QStringLiteral("Car / ECU Protocol"),
+        comboWithCan(canNames, s.ecuCan, s.ecus, [cubit](const QString& n) { cubit->setEcuCan(n); },
+                     [cubit](int type) { cubit->setEcuProtocol(type); },
+                     setupButton(ecu != -1, [this, ecu, can] { return presetSetup(ecu, can); }), ecu),
+        body));
+  }
+  {
+    const int shifter = s.shifterProtocol;
+    const QString can = s.shifterCan;
+    column->addWidget(configRow(
+        QStringLiteral("Shifter"),
+        comboWithCan(canNames, s.shifterCan, s.shifters, [cubit](const QString& n) { cubit->setShifterCan(n); },
+                     [cubit](int type) { cubit->setShifterProtocol(type); },
+                     setupButton(shifter != -1, [this, shifter, can] { return presetSetup(shifter, can); }), shifter),
+        body));
+  }
+  column->addWidget(configRow(QStringLiteral("Default Drive Mode"),
+                              textCombo(comboItems(), s.driveMode, [cubit](const QString& m) { cubit->setDriveMode(m); }),
+                              body));
+  {
+    auto* box = new QWidget();
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto* wheel = new QSpinBox(box);
+    wheel->setObjectName(QStringLiteral("wheelSize"));
+    wheel->setRange(50, 3000);
+    wheel->setSingleStep(1);
+    wheel->setKeyboardTracking(false);
+    wheel->setValue(static_cast<int>(std::lround(s.wheelSize)));
+    connect(wheel, &QSpinBox::valueChanged, this, [cubit](int v) { cubit->setWheelSize(v); });
+    h->addWidget(wheel, 1);
+    auto* calculate = new QPushButton(QStringLiteral("Calculate"), box);
+    calculate->setObjectName(QStringLiteral("calculateWheel"));
+    connect(calculate, &QPushButton::clicked, this,
+            [this, cubit] { showWheelSizeCalculatorDialog(this, [cubit](double d) { cubit->setWheelSize(d); }); });
+    h->addWidget(calculate);
+    column->addWidget(configRow(QStringLiteral("Wheel Diameter (mm)"), box, body));
+  }
+  {
+    auto* ratio = new QDoubleSpinBox();
+    ratio->setObjectName(QStringLiteral("diffRatio"));
+    ratio->setRange(1, 10);
+    ratio->setDecimals(2);
+    ratio->setSingleStep(0.1);
+    ratio->setKeyboardTracking(false);
+    ratio->setValue(s.diffRatio);
+    connect(ratio, &QDoubleSpinBox::valueChanged, this, [cubit](double v) { cubit->setDiffRatio(v); });
+    column->addWidget(configRow(QStringLiteral("Diff Ratio"), ratio, body));
+  }
+  column->addStretch(1);
+  return configSection(scroll, QStringLiteral("General"));
+}
+
+QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, ConfigDeserialize& cfg) {
+  TransmissionConfigCubit* cubit = &cubit_;
+  tabs_ = new QTabWidget();
+  tabs_->setObjectName(QStringLiteral("ioTabs"));
+  const std::vector<ControllerParameters*> inputs = parameterLeaves(cfg, QStringLiteral("Inputs"));
+  const std::vector<ControllerParameters*> outputs = parameterLeaves(cfg, QStringLiteral("Outputs"));
+  const QStringList inputChoices = parameterChoices(inputs, false);
+  const QStringList outputChoices = parameterChoices(outputs, true);
+  const auto currentInput = [](const PinBindings& map, int ordinal) {
+    const ParameterBinding* b = map.find(ordinal);
+    return b ? inputLabel(b->parentName(), b->name()) : kNotAssigned;
+  };
+  const std::shared_ptr<ConfigDeserialize> keep = config();
+  const auto openSettings = [this, keep](IODevice* device) {
+    if (device && isVisible()) showIOSettingsDialog(this, *keep, *device);
+  };
+
+  const auto inputRows = [&](PinRowKind kind, const QString& prefix, const PinBindings& bindings) {
+    QList<QWidget*> rows;
+    for (const PinRow& pin : pinRows(cfg.deviceType, kind)) {
+      const int ordinal = pin.ordinal;
+      const bool analog = kind == PinRowKind::analogInput;
+      const auto choose = [cubit, inputs, ordinal, analog](const QString& label) {
+        if (label == kNotAssigned) {
+          analog ? cubit->clearAnalogInputBinding(ordinal) : cubit->clearDigitalInputBinding(ordinal);
+          return;
+        }
+        if (ControllerParameters* p = findParamByComboLabel(label, inputs))
+          analog ? cubit->setAnalogInputBinding(ordinal, p) : cubit->setDigitalInputBinding(ordinal, p);
+      };
+      QPointer<DeviceConfigurationScreen> self(this);
+      QPushButton* setup = setupButton(true, [cubit, ordinal, analog, openSettings, self]() -> QCoro::Task<> {
+        IODevice* device = nullptr;
+        if (analog)
+          device = co_await cubit->ensureAnalogInput(ordinal);
+        else
+          device = co_await cubit->ensureDigitalInput(ordinal);
+        if (self) openSettings(device);
+      });
+      rows << configRow(prefix + pin.pin.pinNumber,
+                        dualCombo(inputChoices, choose, setup, currentInput(bindings, ordinal)));
+    }
+    return rows;
+  };
+
+  auto* inputsScroll = new QScrollArea();
+  inputsScroll->setWidgetResizable(true);
+  inputsScroll->setFrameShape(QFrame::NoFrame);
+  auto* inputsBody = new QWidget(inputsScroll);
+  auto* inputsColumn = new QVBoxLayout(inputsBody);
+  inputsColumn->setContentsMargins(8, 0, 8, 8);
+  inputsColumn->setSpacing(0);
+  const QList<QWidget*> analogRows =
+      inputRows(PinRowKind::analogInput, QStringLiteral("Analog Inputs "), s.analogInputBindings);
+  if (!analogRows.isEmpty()) inputsColumn->addWidget(inputGroup(QStringLiteral("Analog Inputs"), analogRows));
+  inputsColumn->addSpacing(12);
+  const QList<QWidget*> digitalRows =
+      inputRows(PinRowKind::digitalInput, QStringLiteral("Digital Input "), s.digitalInputBindings);
+  if (!digitalRows.isEmpty()) inputsColumn->addWidget(inputGroup(QStringLiteral("Digital Inputs"), digitalRows));
+  inputsColumn->addStretch(1);
+  inputsScroll->setWidget(inputsBody);
+
+  QList<QWidget*> outputRows;
+  for (const PinRow& pin : pinRows(cfg.deviceType, PinRowKind::output)) {
+    const int ordinal = pin.ordinal;
+    const ParameterBinding* binding = s.digitalOutputBindings.find(ordinal);
+    const QString current = binding ? binding->name() : kNotAssigned;
+    const auto choose = [cubit, outputs, ordinal](const QString& name) {
+      if (name == kNotAssigned) return cubit->clearDigitalOutputBinding(ordinal);
+      for (ControllerParameters* p : outputs)
+        if (p->name() == name) return cubit->setDigitalOutputBinding(ordinal, p);
+    };
+    QPointer<DeviceConfigurationScreen> self(this);
+    QPushButton* setup = setupButton(true, [cubit, ordinal, current, openSettings, self]() -> QCoro::Task<> {
+      IODevice* device = co_await cubit->ensureDigitalOutput(ordinal, current);
+      if (self) openSettings(device);
+    });
+    const QString label = (pin.pin.ioTypes.count(PinIoType::powerOutput) ? QStringLiteral("Power")
+                                                                         : QStringLiteral("Digital")) +
+                          QStringLiteral(" Outputs ") + pin.pin.pinNumber;
+    outputRows << configRow(label, dualCombo(outputChoices, choose, setup, current));
+  }
+  auto* outputsScroll = new QScrollArea();
+  outputsScroll->setWidgetResizable(true);
+  outputsScroll->setFrameShape(QFrame::NoFrame);
+  auto* outputsBody = new QWidget(outputsScroll);
+  auto* outputsColumn = new QVBoxLayout(outputsBody);
+  outputsColumn->setContentsMargins(8, 0, 8, 8);
+  if (!outputRows.isEmpty()) outputsColumn->addWidget(inputGroup(QStringLiteral("Digital Outputs"), outputRows));
+  outputsColumn->addStretch(1);
+  outputsScroll->setWidget(outputsBody);
+
+  tabs_->addTab(coloredTabBody(0, inputsScroll), QStringLiteral("Inputs"));
+  tabs_->addTab(coloredTabBody(1, outputsScroll), QStringLiteral("Outputs"));
+  tintTabs(tabs_);
+  tabs_->setCurrentIndex(s.selectedTabIndex);
+  connect(tabs_, &QTabWidget::currentChanged, this, [cubit](int index) { cubit->setSelectedTab(index); });
+
+  QWidget* section = configSection(tabs_, QStringLiteral("I/O Configuration"));
+  if (auto* pinout = section->findChild<QPushButton*>(QStringLiteral("showPinout")))
+    connect(pinout, &QPushButton::clicked, this, [this] { showPinoutDialog(this, cubit_.configurationCubit()); });
+  return section;
+}
+
+QCoro::Task<> DeviceConfigurationScreen::presetSetup(int type, QString canName) {
+  QPointer<DeviceConfigurationScreen> self(this);
+  const std::shared_ptr<ConfigDeserialize> cfg = config();
+  if (!cfg) co_return;
+  const qint64 index = TransmissionConfigCubit::canIdOfName(canName, *cfg);
+  CanbusNetwork* network = nullptr;
+  for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(*cfg))
+    if (n->getPin() == index) network = n;
+  if (!network) {
+    showFailure(TransmissionConfigCubit::noCanBusFailure());
+    co_return;
+  }
+  CanbusPresetJson* preset = nullptr;
+  try {
+    preset = co_await cubit_.ensurePreset(type, static_cast<int>(index));
+  } catch (const std::exception& e) {
+    if (self) self->showFailure(QString::fromUtf8(e.what()));
+    co_return;
+  }
+  if (!self || !self->isVisible()) co_return;
+  showCanSetupDialog(this, network, *cfg, 0, preset);
+}
+
+QCoro::Task<> DeviceConfigurationScreen::configure() {
+  QPointer<DeviceConfigurationScreen> self(this);
+  const bool valid = co_await cubit_.validate();
+  if (!self || !self->isVisible()) co_return;
+  if (!valid) {
+    showValidationDialog(this);
+    co_return;
+  }
+  QPointer<ConfirmationDialog> ask = new ConfirmationDialog(
+      QStringLiteral("Configure"),
+      QStringLiteral("The configuration will be rebuilt from this form. Maps, calibration values and devices not "
+                     "set here return to their defaults."),
+      QStringLiteral("Configure"), QStringLiteral("Cancel"), this);
+  ask->setModal(true);
+  ask->show();
+  co_await untilDialogEnded(ask.data());
+  const bool confirmed = ask && ask->answer();
+  if (ask) ask->deleteLater();
+  if (!self || !confirmed) co_return;
+  try {
+    co_await cubit_.runConfigureFlow();
+  } catch (const std::exception& e) {
+    if (self) self->showFailure(QString::fromUtf8(e.what()));
+  }
+}
+
+}  // namespace oskro
