@@ -29,7 +29,9 @@
 #include "model/controllers/controller_parameters.h"
 #include "model/io_device_model.h"
 #include "model/kinds/canbus_network.h"
+#include "model/kinds/analog_input.h"
 #include "model/kinds/canbus_preset_json.h"
+#include "model/kinds/digital_input.h"
 
 namespace oskro {
 
@@ -419,11 +421,6 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
     const ParameterBinding* b = map.find(ordinal);
     return b ? inputLabel(b->parentName(), b->name()) : kNotAssigned;
   };
-  const std::shared_ptr<ConfigDeserialize> keep = config();
-  const auto openSettings = [this, keep](IODevice* device) {
-    if (device && isVisible()) showIOSettingsDialog(this, *keep, *device);
-  };
-
   const auto inputRows = [&](PinRowKind kind, const QString& prefix, const PinBindings& bindings) {
     QList<QWidget*> rows;
     for (const PinRow& pin : pinRows(cfg.deviceType, kind)) {
@@ -437,15 +434,7 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
         if (ControllerParameters* p = findParamByComboLabel(label, inputs))
           analog ? cubit->setAnalogInputBinding(ordinal, p) : cubit->setDigitalInputBinding(ordinal, p);
       };
-      QPointer<DeviceConfigurationScreen> self(this);
-      QPushButton* setup = setupButton(true, [cubit, ordinal, analog, openSettings, self]() -> QCoro::Task<> {
-        IODevice* device = nullptr;
-        if (analog)
-          device = co_await cubit->ensureAnalogInput(ordinal);
-        else
-          device = co_await cubit->ensureDigitalInput(ordinal);
-        if (self) openSettings(device);
-      });
+      QPushButton* setup = setupButton(true, [this, kind, ordinal] { return pinSetup(kind, ordinal, {}); });
       rows << configRow(prefix + pin.pin.pinNumber,
                         dualCombo(inputChoices, choose, setup, currentInput(bindings, ordinal)));
     }
@@ -479,11 +468,8 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
       for (ControllerParameters* p : outputs)
         if (p->name() == name) return cubit->setDigitalOutputBinding(ordinal, p);
     };
-    QPointer<DeviceConfigurationScreen> self(this);
-    QPushButton* setup = setupButton(true, [cubit, ordinal, current, openSettings, self]() -> QCoro::Task<> {
-      IODevice* device = co_await cubit->ensureDigitalOutput(ordinal, current);
-      if (self) openSettings(device);
-    });
+    QPushButton* setup =
+        setupButton(true, [this, ordinal, current] { return pinSetup(PinRowKind::output, ordinal, current); });
     const QString label = (pin.pin.ioTypes.count(PinIoType::powerOutput) ? QStringLiteral("Power")
                                                                          : QStringLiteral("Digital")) +
                           QStringLiteral(" Outputs ") + pin.pin.pinNumber;
@@ -509,6 +495,26 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
   if (auto* pinout = section->findChild<QPushButton*>(QStringLiteral("showPinout")))
     connect(pinout, &QPushButton::clicked, this, [this] { showPinoutDialog(this, cubit_.configurationCubit()); });
   return section;
+}
+
+QCoro::Task<> DeviceConfigurationScreen::pinSetup(PinRowKind kind, int ordinal, QString name) {
+  QPointer<DeviceConfigurationScreen> self(this);
+  const std::shared_ptr<ConfigDeserialize> cfg = config();
+  if (!cfg) co_return;
+  IODevice* device = nullptr;
+  switch (kind) {
+    case PinRowKind::analogInput:
+      device = co_await cubit_.ensureAnalogInput(ordinal, std::nullopt, cfg);
+      break;
+    case PinRowKind::digitalInput:
+      device = co_await cubit_.ensureDigitalInput(ordinal, std::nullopt, cfg);
+      break;
+    case PinRowKind::output:
+      device = co_await cubit_.ensureDigitalOutput(ordinal, name, cfg);
+      break;
+  }
+  if (!self || !self->isVisible() || !device) co_return;
+  showIOSettingsDialog(this, *cfg, *device);
 }
 
 QCoro::Task<> DeviceConfigurationScreen::presetSetup(int type, QString canName) {

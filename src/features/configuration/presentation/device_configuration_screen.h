@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/storage/database_models.h"
+#include "features/configuration/domain/device_pin_rows.h"
 #include "features/configuration/domain/transmission_config_state.h"
 
 class QPushButton;
@@ -55,6 +56,8 @@ class DeviceConfigurationScreen : public QWidget {
   QCoro::Task<> configure();
   // What "Setup" of a preset does (the transmission, a selected preset, the ECU, the shifter).
   QCoro::Task<> presetSetup(int type, QString canName);
+  // What "Setup" of a pin row does: the device of the row, made when missing, in its dialog.
+  QCoro::Task<> pinSetup(PinRowKind kind, int ordinal, QString name);
 
  private:
   void scheduleRebuild();

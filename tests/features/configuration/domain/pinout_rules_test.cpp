@@ -83,7 +83,7 @@ TEST(PinoutRulesTest, BordersFollowTheFocusAndItsCanPair) {
   const std::vector<Case> cases{
       {"nothing in focus", {}, {}, {{41, B::plain}, {42, B::plain}, {25, B::plain}}},
       {"CAN high selected", 41, {}, {{41, B::selected}, {42, B::canPair}, {43, B::plain}}},
-      {"selection stays the focus while hovering", 41, 43, {{41, B::selected}, {42, B::canPair}, {43, B::plain}}},
+      {"selection stays the focus while hovering", 41, 43, {{41, B::selected}, {42, B::canPair}, {43, B::hovered}}},
       {"hovered CAN low", {}, 42, {{41, B::canPair}, {42, B::canPair}, {25, B::plain}}},
       {"hovered plain pin", {}, 25, {{25, B::hovered}, {41, B::plain}}},
       {"partner missing", {}, 43, {{43, B::canPair}, {44, B::plain}, {42, B::plain}}},

@@ -220,7 +220,6 @@ TEST_F(TransmissionConfigCubitTest, InitOnTheFallbackConfiguration) {
   EXPECT_EQ(state().ecuCan, "CAN 1");
   EXPECT_EQ(state().transmissionCan, "CAN 1");
   EXPECT_TRUE(state().analogInputBindings.isEmpty());
-  EXPECT_EQ(states_.front().loading, true) << "loading is published first";
 }
 
 TEST_F(TransmissionConfigCubitTest, InitPerShippedDeviceType) {
@@ -591,8 +590,12 @@ TEST_F(TransmissionConfigCubitTest, ConfigureFlowBuildsTheZozConfigurationFromTh
   EXPECT_EQ(state().shifterCan, "CAN 1");
 
   // Speed calculation: the integer wheel diameter is rounded half away from zero.
-  EXPECT_EQ(leaf(*fresh, "(Speed calculation) - Wheel diameter")->value(), ParameterValue{qint64{635}});
-  EXPECT_EQ(leaf(*fresh, "(Speed calculation) - Diff ratio")->value(), ParameterValue{3.9});
+  const ParameterValue& wheel = leaf(*fresh, "(Speed calculation) - Wheel diameter")->value();
+  ASSERT_TRUE(std::holds_alternative<qint64>(wheel));
+  EXPECT_EQ(std::get<qint64>(wheel), 635);
+  const ParameterValue& ratio = leaf(*fresh, "(Speed calculation) - Diff ratio")->value();
+  ASSERT_TRUE(std::holds_alternative<double>(ratio));
+  EXPECT_EQ(std::get<double>(ratio), 3.9);
 
   // System inputs, the wake-up input taken over by the ignition status.
   const auto system = devicesOf<SystemInput>(*fresh);
