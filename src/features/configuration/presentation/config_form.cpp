@@ -18,6 +18,7 @@
 
 #include "components/controls/elided_label.h"
 #include "components/dialogs/content_dialog.h"
+#include "components/theme/app_style.h"
 #include "components/theme/theme_colors.h"
 #include "features/configuration/presentation/pinout_viz_page.h"
 #include "model/config/config_deserialize.h"
@@ -85,8 +86,7 @@ double wheelDiameter(int width, int height, int rim) {
 namespace {
 QLabel* subtitle(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 1.25);
+  QFont font = AppStyle::scaled(label->font(), 1.25);
   font.setWeight(QFont::DemiBold);
   label->setFont(font);
   return label;

@@ -95,6 +95,8 @@ TEST_P(DeviceConfigurationPage, ZozFormShowsItsRowsAndPins) {
   EXPECT_TRUE(screen->row("Digital Input 36"));
   EXPECT_TRUE(screen->row("Digital Outputs 12"));
   EXPECT_TRUE(screen->row("Power Outputs 20"));
+  awaitSync(cubit().setTransmissionProtocol(1));
+  screen->rebuildNow();
   QWidget* unbound = screen->row("Analog Inputs 27");
   EXPECT_FALSE(in<QPushButton>(unbound, "setupButton")->isEnabled());
   // Choosing a parameter binds the row's ordinal (pin 27 is the third analog pin).
@@ -129,7 +131,9 @@ TEST_P(DeviceConfigurationPage, IoCanFormByNumberOfTransmissionPresets) {
     EXPECT_EQ(in<QPushButton>(row, "setupButton") != nullptr, c.setup);
     QWidget* selected = screen->row("Selected Presets");
     EXPECT_EQ(selected != nullptr, c.selected);
-    if (selected) EXPECT_EQ(selected->findChildren<QWidget*>("selectedPreset").size(), 2);
+    if (selected) {
+      EXPECT_EQ(selected->findChildren<QWidget*>("selectedPreset").size(), 2);
+    }
     shot(app->window.get(), QStringLiteral("devconfig_iocan_%1_presets").arg(c.presets.size()));
   }
 }
