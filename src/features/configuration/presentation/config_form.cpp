@@ -13,6 +13,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -57,6 +59,18 @@ QColor tabBackgroundColor(int index, bool hovered, bool pressed) {
 }
 QColor tabSelectedBackgroundColor(int index, bool hovered, bool pressed) {
   return tabBackground(index, hovered, pressed, 0.42, 0.36, 0.3);
+}
+
+QFont fitFont(QFont font, const QStringList& texts, int width, int minimumPixels) {
+  int pixels = QFontInfo(font).pixelSize();
+  const auto widest = [&] {
+    const QFontMetrics metrics(font);
+    int w = 0;
+    for (const QString& t : texts) w = std::max(w, metrics.horizontalAdvance(t));
+    return w;
+  };
+  while (pixels > minimumPixels && widest() > width) font.setPixelSize(--pixels);
+  return font;
 }
 
 QColor neutralFill() {
@@ -139,8 +153,10 @@ QWidget* configRow(const QString& label, QWidget* control, QWidget* parent) {
   boxLayout->setContentsMargins(8, 4, 8, 4);
   auto* text = new ElidedLabel(label, 1, box);
   text->setObjectName(QStringLiteral("rowLabel"));
+  // Shrunk to fit the box, then cut with an ellipsis.
+  text->setFont(fitFont(text->font(), {label}, 140 - 16, 10));
   boxLayout->addWidget(text);
-  layout->addWidget(box, 0, Qt::AlignTop);
+  layout->addWidget(box, 0, Qt::AlignVCenter);
   layout->addWidget(control, 1);
   return row;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,8 @@ QColor tabSelectedBackgroundColor(int index, bool hovered, bool pressed);
 // The theme's neutral fill (row labels, tab presses), one per look.
 QColor neutralFill();
 
+// The font made smaller, a pixel at a time down to the minimum, until every text fits the width.
+QFont fitFont(QFont font, const QStringList& texts, int width, int minimumPixels);
 // "Comfort", "Sport", "Sport+".
 QStringList comboItems();
 // The number rounded half away from zero, with "," between groups of three digits.

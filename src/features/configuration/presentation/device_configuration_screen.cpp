@@ -62,6 +62,9 @@ QComboBox* canCombo(const QStringList& names, const QString& value, std::functio
                     QWidget* parent) {
   QComboBox* combo = textCombo(names, value, std::move(onChosen), parent);
   combo->setFixedWidth(90);
+  // A narrow box: less padding and a narrower arrow than other drop-downs, so "CAN 2" fits.
+  combo->setStyleSheet(QStringLiteral("QComboBox { padding-left: 6px; padding-right: 20px; }"
+                                      " QComboBox::drop-down { width: 20px; }"));
   combo->setObjectName(QStringLiteral("canCombo"));
   return combo;
 }
@@ -338,7 +341,7 @@ QWidget* DeviceConfigurationScreen::buildGeneral(const TransmissionConfigState& 
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 0, 0, 8);
       h->setSpacing(0);
-      h->addWidget(new ElidedLabel(presetLabelForType(type, s.transmissions), 1, line), 1);
+      h->addWidget(new ElidedLabel(presetLabelForType(type, s.transmissions), 1, line), 1, Qt::AlignVCenter);
       h->addSpacing(8);
       const QString can = presetCanForTransmissionType(cfg, type, s.transmissionCan);
       h->addWidget(canCombo(canNames, can, [cubit, type](const QString& n) { cubit->setTransmissionPresetCan(type, n); },

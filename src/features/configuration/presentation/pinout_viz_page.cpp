@@ -118,6 +118,7 @@ class PinRow : public QFrame {
     font.setWeight(assigned ? QFont::Bold : QFont::Normal);
     text->setFont(font);
     column->addWidget(text);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (const auto& [function, channel] : pin.ioTypes) {
       auto* line = new QLabel(toString(function).section(QLatin1Char('.'), 1), this);
       line->setFixedWidth(120);
@@ -125,7 +126,7 @@ class PinRow : public QFrame {
       italic.setItalic(true);
       italic.setPixelSize(10);
       line->setFont(italic);
-      column->addWidget(line);
+      column->addWidget(line, 0, Qt::AlignLeft);
     }
     layout->addLayout(column, 1);
     setAttribute(Qt::WA_Hover);
