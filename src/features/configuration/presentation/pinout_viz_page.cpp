@@ -118,7 +118,6 @@ class PinRow : public QFrame {
     font.setWeight(assigned ? QFont::Bold : QFont::Normal);
     text->setFont(font);
     column->addWidget(text);
-    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (const auto& [function, channel] : pin.ioTypes) {
       auto* line = new QLabel(toString(function).section(QLatin1Char('.'), 1), this);
       line->setFixedWidth(120);
