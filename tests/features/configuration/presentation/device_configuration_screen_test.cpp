@@ -25,6 +25,7 @@
 #include "model/kinds/canbus_network.h"
 #include "model/kinds/canbus_preset_json.h"
 #include "model/kinds/digital_output.h"
+#include "model/controllers/controller_parameters.h"
 #include "model/kinds/pwm_output.h"
 
 namespace oskro {
@@ -305,8 +306,90 @@ TEST_P(DeviceConfigurationPage, ConfiguredZozIsWrittenAndReadBackOnTheSamePins) 
   shot(page->window(), "devconfig_pinout_configured");
 }
 
+TEST_P(DeviceConfigurationPage, WithoutConfigurationOrConnector) {
+  start();
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitUntil([&] { return !cubit().state().loading; }));
+  screen->rebuildNow();
+  auto* none = screen->findChild<QLabel*>("noConfiguration");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->text(), "No configuration loaded.");
+
+  // A device type without connectors: no pin rows, no networks, a text in the pinout.
+  ConfigDeviceType bare;
+  bare.deviceId = 2;
+  bare.deviceName = "Bench";
+  bare.pattern = "DUV.*";
+  awaitSync(configuration().createNewConfiguration(bare));
+  settle();
+  screen->rebuildNow();
+  EXPECT_EQ(screen->row("Analog Inputs 25"), nullptr);
+  EXPECT_EQ(in<QComboBox>(screen->row("Car / ECU Protocol"), "canCombo")->count(), 0);
+  QTest::mouseClick(screen->findChild<QPushButton*>("showPinout"), Qt::LeftButton);
+  PinoutVizPage* page = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if ((page = w->findChild<PinoutVizPage*>())) break;
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(page->pins().isEmpty());
+  auto* empty = page->findChild<QLabel*>("pinoutEmpty");
+  EXPECT_TRUE(empty->isVisible());
+  EXPECT_EQ(empty->text(), "This device type has no connector to show.");
+
+  // A connector whose picture is missing: the markers on a blank canvas.
+  ConfigDeviceType lost = typeNamed("ZOZ");
+  lost.connectors.first().connectorImage = "missing.svg";
+  awaitSync(configuration().createNewConfiguration(lost));
+  settle();
+  ASSERT_EQ(page->pins().size(), 48);
+  EXPECT_TRUE(page->canvas()->isVisible());
+  page->selectPin(999);  // a focus pin that is not there draws nothing special
+  EXPECT_EQ(pinout::borderOf(41, page->selectedPin(), page->hoveredPin(), page->pins()), pinout::Border::plain);
+  shot(page->window(), "devconfig_pinout_missing_picture");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, DeviceConfigurationPage, ::testing::Values(ThemeMode::dark, ThemeMode::light),
                          [](const auto& info) { return info.param == ThemeMode::dark ? "dark" : "light"; });
+
+}  // namespace
+}  // namespace oskro
+
+namespace oskro {
+namespace {
+
+TEST(ConfigFormTest, FormatThousandsAndWheelDiameter) {
+  const std::vector<std::pair<double, QString>> cases{{643, "643"},     {642.7, "643"},      {1234.5, "1,235"},
+                                                      {999.5, "1,000"}, {1179.1, "1,179"},   {1234567, "1,234,567"},
+                                                      {0.4, "0"},       {-1234.5, "-1,235"}, {100000, "100,000"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(formatThousands(value), text) << value;
+  EXPECT_DOUBLE_EQ(wheelDiameter(265, 35, 18), 642.7);
+  EXPECT_DOUBLE_EQ(wheelDiameter(335, 85, 24), 1179.1);
+}
+
+TEST(ConfigFormTest, TabColoursRepeatEverySix) {
+  EXPECT_EQ(tabColor(0), QColor(0xFF0078D4 & 0xFFFFFF));
+  EXPECT_EQ(tabColor(6), tabColor(0));
+  EXPECT_EQ(tabColor(-1), tabColor(5)) << "never negative";
+  EXPECT_EQ(tabColor(1).rgb(), 0xFF107C10);
+  EXPECT_EQ(comboItems(), (QStringList{"Comfort", "Sport", "Sport+"}));
+}
+
+TEST(ConfigFormTest, OnlyTheFirstHundredLeavesAreOffered) {
+  JsonController* none = nullptr;
+  ControllerParameters root(none, "Inputs");
+  std::vector<ControllerParameters*> leaves;
+  for (int i = 0; i < 120; ++i) leaves.push_back(root.addChild(QStringLiteral("Leaf %1").arg(i)));
+  const QStringList choices = parameterChoices(leaves, false);
+  ASSERT_EQ(choices.size(), 101);
+  EXPECT_EQ(choices[0], "Not Assigned");
+  EXPECT_EQ(choices[1], "(Inputs) - Leaf 0");
+  EXPECT_EQ(parameterChoices(leaves, true)[100], "Leaf 99");
+  EXPECT_EQ(findParamByComboLabel("(Inputs) - Leaf 99", leaves), leaves[99]);
+  EXPECT_EQ(findParamByComboLabel("(Inputs) - Leaf 100", leaves), nullptr) << "beyond the offered ones";
+  EXPECT_EQ(findParamByComboLabel("Not Assigned", leaves), nullptr);
+  EXPECT_EQ(presetLabelForType(70, {PresetItem{70, "8-speed"}}), "8-speed");
+  EXPECT_EQ(presetLabelForType(72, {PresetItem{70, "8-speed"}}), "Preset 72");
+}
 
 }  // namespace
 }  // namespace oskro
