@@ -1,6 +1,6 @@
 // The device configuration form on the shipped ZOZ type of the reference database, offscreen:
-// the form's rebuild after a state change (all choices and the 30 pin rows; target: within a
-// 60 Hz frame, 16 ms), the holder's re-initialisation, and the configure flow.
+// the form's rebuild after a state change (the tab, the card of all choices, the card of the 30 pin
+// rows; target: within a 60 Hz frame, 16 ms), the holder's re-initialisation, and the configure flow.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include "features/configuration/domain/transmission_config_cubit.h"
 #include "features/configuration/presentation/device_configuration_screen.h"
 #include "model/config/config_deserialize.h"
+#include "model/controllers/controller_parameters.h"
 
 using namespace oskro;
 
@@ -71,15 +72,31 @@ struct World {
   }
 };
 
-void BM_FormRebuild(benchmark::State& state) {
+// The form after a state change: only the card whose inputs changed is drawn again.
+enum class Change { tab, wheelSize, pinBinding };
+
+void BM_FormRebuild(benchmark::State& state, Change change) {
   World world;
   DeviceConfigurationScreen screen(*world.cubit);
   screen.resize(1280, 760);
   screen.show();
   QApplication::processEvents();
-  int tab = 0;
+  auto config = ConfigurationStateX::config(world.configuration.state());
+  ControllerParameters* leaf = parameterLeaves(*config, QStringLiteral("Inputs")).front();
+  int flip = 0;
   for (auto _ : state) {
-    world.cubit->setSelectedTab(tab ^= 1);  // a state change, then the rebuild it causes
+    flip ^= 1;
+    switch (change) {
+      case Change::tab:  // the tab strip only
+        world.cubit->setSelectedTab(flip);
+        break;
+      case Change::wheelSize:  // the "General" card: all choices
+        world.cubit->setWheelSize(600 + flip);
+        break;
+      case Change::pinBinding:  // the "I/O Configuration" card: the 30 pin rows
+        flip ? world.cubit->setAnalogInputBinding(1, leaf) : world.cubit->clearAnalogInputBinding(1);
+        break;
+    }
     screen.rebuildNow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
@@ -101,7 +118,9 @@ void BM_ConfigureFlow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FormRebuild)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormRebuild, Tab, Change::tab)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormRebuild, GeneralCard, Change::wheelSize)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FormRebuild, PinRowsCard, Change::pinBinding)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigureFlow)->Unit(benchmark::kMillisecond);
 

@@ -109,10 +109,7 @@ QLabel* subtitle(const QString& text, QWidget* parent) {
 QFrame* card(int radius, int margin, QWidget* parent) {
   auto* frame = new QFrame(parent);
   frame->setObjectName(QStringLiteral("configCard"));
-  const ThemeColors colors = ThemeColors::current();
-  frame->setStyleSheet(QStringLiteral("QFrame#configCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                           .arg(colors.card.name(QColor::HexArgb), colors.faintStroke.name(QColor::HexArgb))
-                           .arg(radius));
+  frame->setProperty("radius", radius);
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(margin, margin, margin, margin);
   layout->setSpacing(0);
@@ -147,8 +144,6 @@ QWidget* configRow(const QString& label, QWidget* control, QWidget* parent) {
   auto* box = new QFrame(row);
   box->setObjectName(QStringLiteral("rowLabelBox"));
   box->setFixedWidth(140);
-  box->setStyleSheet(QStringLiteral("QFrame#rowLabelBox { background: %1; border-radius: 6px; }")
-                         .arg(neutralFill().name(QColor::HexArgb)));
   auto* boxLayout = new QHBoxLayout(box);
   boxLayout->setContentsMargins(8, 4, 8, 4);
   auto* text = new ElidedLabel(label, 1, box);
@@ -185,38 +180,54 @@ QComboBox* textCombo(const QStringList& values, const QString& current, std::fun
 QWidget* coloredTabBody(int index, QWidget* content, QWidget* parent) {
   auto* body = new QFrame(parent);
   body->setObjectName(QStringLiteral("tabBody"));
-  const QColor colour = tabColor(index);
-  body->setStyleSheet(QStringLiteral("QFrame#tabBody { background: %1; border-top: 2px solid %2; }")
-                          .arg(withOpacity(colour, 0.045).name(QColor::HexArgb),
-                               withOpacity(colour, 0.38).name(QColor::HexArgb)));
+  body->setProperty("tab", index % static_cast<int>(tabPalette().size()));
   auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 8, 0, 0);
   layout->addWidget(content);
   return body;
 }
 
-void tintTabs(QTabWidget* tabs) {
-  QStringList rules;
-  for (int i = 0; i < tabs->count(); ++i) tabs->tabBar()->setTabTextColor(i, ThemeColors::current().text);
-  // One style for all tabs: Qt style sheets cannot address a single tab, so the bar paints
-  // each tab's colour through its palette role and the selected state through the sheet.
-  const QColor first = tabColor(0), second = tabColor(1);
-  tabs->setStyleSheet(
-      QStringLiteral("QTabBar::tab { padding: 6px 16px; margin-right: 4px; border-top-left-radius: 6px;"
-                     " border-top-right-radius: 6px; }"
-                     "QTabBar::tab:first { background: %1; } QTabBar::tab:first:selected { background: %2; }"
-                     "QTabBar::tab:first:hover:!selected { background: %3; }"
-                     "QTabBar::tab:last { background: %4; } QTabBar::tab:last:selected { background: %5; }"
-                     "QTabBar::tab:last:hover:!selected { background: %6; }"
-                     "QTabWidget::pane { border: none; }")
-          .arg(tabBackgroundColor(0, false, false).name(QColor::HexArgb),
-               tabSelectedBackgroundColor(0, false, false).name(QColor::HexArgb),
-               tabBackgroundColor(0, true, false).name(QColor::HexArgb),
-               tabBackgroundColor(1, false, false).name(QColor::HexArgb),
-               tabSelectedBackgroundColor(1, false, false).name(QColor::HexArgb),
-               tabBackgroundColor(1, true, false).name(QColor::HexArgb)));
-  Q_UNUSED(first);
-  Q_UNUSED(second);
+QString formStyleSheet() {
+  const ThemeColors colors = ThemeColors::current();
+  const auto hex = [](const QColor& c) { return c.name(QColor::HexArgb); };
+  QString sheet;
+  for (int radius : {4, 12})
+    sheet += QStringLiteral("QFrame#configCard[radius=\"%1\"] { background: %2; border: 1px solid %3;"
+                            " border-radius: %1px; }\n")
+                 .arg(radius)
+                 .arg(hex(colors.card), hex(colors.faintStroke));
+  sheet += QStringLiteral("QFrame#rowLabelBox { background: %1; border-radius: 6px; }\n").arg(hex(neutralFill()));
+  for (int i = 0; i < tabPalette().size(); ++i)
+    sheet += QStringLiteral("QFrame#tabBody[tab=\"%1\"] { background: %2; border-top: 2px solid %3; }\n")
+                 .arg(i)
+                 .arg(hex(withOpacity(tabColor(i), 0.045)), hex(withOpacity(tabColor(i), 0.38)));
+  // Qt cannot address a single tab by index: the two tabs of the form are the first and last.
+  sheet += QStringLiteral(
+               "QTabBar::tab { padding: 6px 16px; margin-right: 4px; border-top-left-radius: 6px;"
+               " border-top-right-radius: 6px; }\n"
+               "QTabBar::tab:first { background: %1; } QTabBar::tab:first:selected { background: %2; }\n"
+               "QTabBar::tab:first:hover:!selected { background: %3; }\n"
+               "QTabBar::tab:last { background: %4; } QTabBar::tab:last:selected { background: %5; }\n"
+               "QTabBar::tab:last:hover:!selected { background: %6; }\n"
+               "QTabWidget::pane { border: none; }\n")
+               .arg(hex(tabBackgroundColor(0, false, false)), hex(tabSelectedBackgroundColor(0, false, false)),
+                    hex(tabBackgroundColor(0, true, false)), hex(tabBackgroundColor(1, false, false)),
+                    hex(tabSelectedBackgroundColor(1, false, false)), hex(tabBackgroundColor(1, true, false)));
+  // The narrow CAN drop-downs: less padding and a narrower arrow, so "CAN 2" fits.
+  sheet += QStringLiteral("QComboBox#canCombo { padding-left: 6px; padding-right: 20px; }\n"
+                          "QComboBox#canCombo::drop-down { width: 20px; }\n");
+  sheet += QStringLiteral("QFrame#pinList { background: %1; border-radius: 8px; }\n").arg(hex(colors.card));
+  // Rows of the pin list: selected, else hovered.
+  sheet += QStringLiteral("QFrame#pinRow { border-radius: 6px; }\n"
+                          "QFrame#pinRow[state=\"selected\"] { background: %1; }\n"
+                          "QFrame#pinRow[state=\"hovered\"] { background: %2; }\n")
+               .arg(hex(withOpacity(argb(0xFFFFEB3B), 0.15)), hex(withOpacity(argb(0xFFF7630C), 0.12)));
+  return sheet;
+}
+
+void applyFormStyle(QWidget* widget) {
+  const QString sheet = formStyleSheet();
+  if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 // ---- parameter trees -------------------------------------------------------------------------
@@ -252,6 +263,7 @@ QWidget* makeParameterTree(const ParameterTreeRequest& request, QWidget* parent)
 
 namespace {
 ContentDialog* present(ContentDialog* dialog) {
+  applyFormStyle(dialog);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setModal(true);
   dialog->show();
@@ -361,7 +373,6 @@ ContentDialog* showCanSetupDialog(QWidget* parent, CanbusNetwork* network, const
   };
   tab(0, preset ? preset->root : nullptr, QStringLiteral("Preset Settings"));
   tab(1, network ? network->parameter : nullptr, QStringLiteral("CAN Settings"));
-  tintTabs(tabs);
   tabs->setCurrentIndex(initialTab);
   dialog->body()->addWidget(tabs, 1);
   dialog->addButton(QStringLiteral("Close"), false, [dialog] { dialog->close(); });

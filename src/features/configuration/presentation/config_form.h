@@ -59,8 +59,11 @@ QComboBox* textCombo(const QStringList& values, const QString& current, std::fun
                      QWidget* parent = nullptr);
 // The body of a tab tinted with the tab colour of its index.
 QWidget* coloredTabBody(int index, QWidget* content, QWidget* parent = nullptr);
-// Tints a tab view's tabs with their colours.
-void tintTabs(QTabWidget* tabs);
+// The look of the form's cards, label boxes, tinted tabs and narrow drop-downs, as one style
+// sheet for the screen or dialog that holds them (one sheet, not one per widget: the form is
+// rebuilt on every state). applyFormStyle sets it when the look changed.
+QString formStyleSheet();
+void applyFormStyle(QWidget* widget);
 
 // The parameter tree of a setup dialog: one item per child of `parent`. The editors of the
 // tree come from the parameter editor; until they are installed a read-only list stands in.

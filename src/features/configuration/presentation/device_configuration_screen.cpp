@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -62,9 +63,6 @@ QComboBox* canCombo(const QStringList& names, const QString& value, std::functio
                     QWidget* parent) {
   QComboBox* combo = textCombo(names, value, std::move(onChosen), parent);
   combo->setFixedWidth(90);
-  // A narrow box: less padding and a narrower arrow than other drop-downs, so "CAN 2" fits.
-  combo->setStyleSheet(QStringLiteral("QComboBox { padding-left: 6px; padding-right: 20px; }"
-                                      " QComboBox::drop-down { width: 20px; }"));
   combo->setObjectName(QStringLiteral("canCombo"));
   return combo;
 }
@@ -150,23 +148,87 @@ QList<QWidget*> DeviceConfigurationScreen::rows() const {
   return out;
 }
 
+namespace {
+QString pointerText(const void* p) { return QString::number(reinterpret_cast<quintptr>(p), 16); }
+
+// What each card is drawn from: a card whose inputs are unchanged is kept as it is.
+QString generalKey(const TransmissionConfigState& s, const ConfigDeserialize& cfg, const QStringList& canNames) {
+  const TransmissionConfigState shown = s.copyWith([](TransmissionConfigState& x) {
+    x.isConfiguring = false;
+    x.selectedTabIndex = 0;
+    x.analogInputBindings.clear();
+    x.digitalInputBindings.clear();
+    x.digitalOutputBindings.clear();
+  });
+  return pointerText(&cfg) + shown.toString() + canNames.join(QLatin1Char(',')) +
+         (ThemeColors::current().isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+QString ioKey(const ConfigDeserialize& cfg) {
+  QString key = pointerText(&cfg);
+  for (const auto& controller : cfg.controllerFactory().controllers()) key += pointerText(controller->parameters());
+  return key + (ThemeColors::current().isDark() ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+}  // namespace
+
 void DeviceConfigurationScreen::rebuild() {
   rebuildPending_ = false;
-  if (content_) {
-    content_->hide();
-    content_->deleteLater();
+  applyFormStyle(this);
+  const TransmissionConfigState& s = cubit_.state();
+  const std::shared_ptr<ConfigDeserialize> cfg = config();
+
+  if (!s.loading && cfg && cards_) {
+    // The form is up: redraw only the cards whose inputs changed.
+    QStringList canNames;
+    for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(*cfg)) canNames << n->itemName();
+    const QString general = generalKey(s, *cfg, canNames);
+    if (general != generalKey_) {
+      QWidget* fresh = buildGeneral(s, *cfg);
+      delete cards_->replaceWidget(general_, fresh);
+      delete general_;
+      general_ = fresh;
+      generalKey_ = general;
+    }
+    const QString io = ioKey(*cfg);
+    if (io != ioKey_) {
+      QWidget* fresh = buildIo(s, *cfg);
+      delete cards_->replaceWidget(io_, fresh);
+      delete io_;
+      io_ = fresh;
+      ioKey_ = io;
+    } else {
+      // The same pins and parameters: only rows whose binding changed are drawn again.
+      for (PinSlot& slot : pinSlots_) {
+        const QString current = currentPinLabel(slot.kind, slot.pin.ordinal, s);
+        if (current == slot.current) continue;
+        slot.current = current;
+        QWidget* fresh = makePinRow(slot);
+        delete slot.row->parentWidget()->layout()->replaceWidget(slot.row, fresh);
+        delete slot.row;
+        slot.row = fresh;
+      }
+      if (tabs_->currentIndex() != s.selectedTabIndex) {
+        const QSignalBlocker quiet(tabs_);
+        tabs_->setCurrentIndex(s.selectedTabIndex);
+      }
+    }
+    configure_->setEnabled(!s.isConfiguring);
+    return;
   }
+
+  delete content_;
   configure_ = nullptr;
   tabs_ = nullptr;
+  cards_ = nullptr;
+  general_ = io_ = nullptr;
+  generalKey_.clear();
+  ioKey_.clear();
   content_ = new QWidget(this);
   content_->setObjectName(QStringLiteral("configurationForm"));
   layout_->addWidget(content_);
   auto* column = new QVBoxLayout(content_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(12);
-
-  const TransmissionConfigState& s = cubit_.state();
-  const std::shared_ptr<ConfigDeserialize> cfg = config();
   if (s.loading) {
     column->addWidget(new ProgressRing(32, content_), 0, Qt::AlignCenter);
     return;
@@ -177,11 +239,17 @@ void DeviceConfigurationScreen::rebuild() {
     column->addWidget(none, 0, Qt::AlignCenter);
     return;
   }
-  auto* cards = new QHBoxLayout();
-  cards->setSpacing(12);
-  cards->addWidget(buildGeneral(s, *cfg), 1);
-  cards->addWidget(buildIo(s, *cfg), 1);
-  column->addLayout(cards, 1);
+  QStringList canNames;
+  for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(*cfg)) canNames << n->itemName();
+  cards_ = new QHBoxLayout();
+  cards_->setSpacing(12);
+  general_ = buildGeneral(s, *cfg);
+  io_ = buildIo(s, *cfg);
+  generalKey_ = generalKey(s, *cfg, canNames);
+  ioKey_ = ioKey(*cfg);
+  cards_->addWidget(general_, 1);
+  cards_->addWidget(io_, 1);
+  column->addLayout(cards_, 1);
   configure_ = new QPushButton(QStringLiteral("Configure"), content_);
   configure_->setObjectName(QStringLiteral("configureButton"));
   configure_->setFixedHeight(40);
@@ -412,34 +480,65 @@ QWidget* DeviceConfigurationScreen::buildGeneral(const TransmissionConfigState& 
   return configSection(scroll, QStringLiteral("General"));
 }
 
+QString DeviceConfigurationScreen::currentPinLabel(PinRowKind kind, int ordinal, const TransmissionConfigState& s) {
+  const PinBindings& map = kind == PinRowKind::analogInput    ? s.analogInputBindings
+                           : kind == PinRowKind::digitalInput ? s.digitalInputBindings
+                                                              : s.digitalOutputBindings;
+  const ParameterBinding* b = map.find(ordinal);
+  if (!b) return kNotAssigned;
+  // Inputs show their group, outputs their name alone.
+  return kind == PinRowKind::output ? b->name() : inputLabel(b->parentName(), b->name());
+}
+
+QWidget* DeviceConfigurationScreen::makePinRow(const PinSlot& slot) {
+  TransmissionConfigCubit* cubit = &cubit_;
+  const int ordinal = slot.pin.ordinal;
+  const PinRowKind kind = slot.kind;
+  const QString current = slot.current;
+  if (kind == PinRowKind::output) {
+    const std::vector<ControllerParameters*> outputs = outputLeaves_;
+    const auto choose = [cubit, outputs, ordinal](const QString& name) {
+      if (name == kNotAssigned) return cubit->clearDigitalOutputBinding(ordinal);
+      for (ControllerParameters* p : outputs)
+        if (p->name() == name) return cubit->setDigitalOutputBinding(ordinal, p);
+    };
+    QPushButton* setup =
+        setupButton(true, [this, ordinal, current] { return pinSetup(PinRowKind::output, ordinal, current); });
+    const QString label = (slot.pin.power ? QStringLiteral("Power") : QStringLiteral("Digital")) +
+                          QStringLiteral(" Outputs ") + slot.pin.pin.pinNumber;
+    return configRow(label, dualCombo(outputChoices_, choose, setup, current));
+  }
+  const bool analog = kind == PinRowKind::analogInput;
+  const std::vector<ControllerParameters*> inputs = inputLeaves_;
+  const auto choose = [cubit, inputs, ordinal, analog](const QString& label) {
+    if (label == kNotAssigned) {
+      analog ? cubit->clearAnalogInputBinding(ordinal) : cubit->clearDigitalInputBinding(ordinal);
+      return;
+    }
+    if (ControllerParameters* p = findParamByComboLabel(label, inputs))
+      analog ? cubit->setAnalogInputBinding(ordinal, p) : cubit->setDigitalInputBinding(ordinal, p);
+  };
+  QPushButton* setup = setupButton(true, [this, kind, ordinal] { return pinSetup(kind, ordinal, {}); });
+  const QString prefix = analog ? QStringLiteral("Analog Inputs ") : QStringLiteral("Digital Input ");
+  return configRow(prefix + slot.pin.pin.pinNumber, dualCombo(inputChoices_, choose, setup, current));
+}
+
 QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, ConfigDeserialize& cfg) {
   TransmissionConfigCubit* cubit = &cubit_;
   tabs_ = new QTabWidget();
   tabs_->setObjectName(QStringLiteral("ioTabs"));
-  const std::vector<ControllerParameters*> inputs = parameterLeaves(cfg, QStringLiteral("Inputs"));
-  const std::vector<ControllerParameters*> outputs = parameterLeaves(cfg, QStringLiteral("Outputs"));
-  const QStringList inputChoices = parameterChoices(inputs, false);
-  const QStringList outputChoices = parameterChoices(outputs, true);
-  const auto currentInput = [](const PinBindings& map, int ordinal) {
-    const ParameterBinding* b = map.find(ordinal);
-    return b ? inputLabel(b->parentName(), b->name()) : kNotAssigned;
-  };
-  const auto inputRows = [&](PinRowKind kind, const QString& prefix, const PinBindings& bindings) {
+  inputLeaves_ = parameterLeaves(cfg, QStringLiteral("Inputs"));
+  outputLeaves_ = parameterLeaves(cfg, QStringLiteral("Outputs"));
+  inputChoices_ = parameterChoices(inputLeaves_, false);
+  outputChoices_ = parameterChoices(outputLeaves_, true);
+  pinSlots_.clear();
+  const auto inputRows = [&](PinRowKind kind) {
     QList<QWidget*> rows;
     for (const PinRow& pin : pinRows(cfg.deviceType, kind)) {
-      const int ordinal = pin.ordinal;
-      const bool analog = kind == PinRowKind::analogInput;
-      const auto choose = [cubit, inputs, ordinal, analog](const QString& label) {
-        if (label == kNotAssigned) {
-          analog ? cubit->clearAnalogInputBinding(ordinal) : cubit->clearDigitalInputBinding(ordinal);
-          return;
-        }
-        if (ControllerParameters* p = findParamByComboLabel(label, inputs))
-          analog ? cubit->setAnalogInputBinding(ordinal, p) : cubit->setDigitalInputBinding(ordinal, p);
-      };
-      QPushButton* setup = setupButton(true, [this, kind, ordinal] { return pinSetup(kind, ordinal, {}); });
-      rows << configRow(prefix + pin.pin.pinNumber,
-                        dualCombo(inputChoices, choose, setup, currentInput(bindings, ordinal)));
+      PinSlot slot{kind, pin, currentPinLabel(kind, pin.ordinal, s), nullptr};
+      slot.row = makePinRow(slot);
+      rows << slot.row;
+      pinSlots_.push_back(slot);
     }
     return rows;
   };
@@ -451,33 +550,15 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
   auto* inputsColumn = new QVBoxLayout(inputsBody);
   inputsColumn->setContentsMargins(8, 0, 8, 8);
   inputsColumn->setSpacing(0);
-  const QList<QWidget*> analogRows =
-      inputRows(PinRowKind::analogInput, QStringLiteral("Analog Inputs "), s.analogInputBindings);
+  const QList<QWidget*> analogRows = inputRows(PinRowKind::analogInput);
   if (!analogRows.isEmpty()) inputsColumn->addWidget(inputGroup(QStringLiteral("Analog Inputs"), analogRows));
   inputsColumn->addSpacing(12);
-  const QList<QWidget*> digitalRows =
-      inputRows(PinRowKind::digitalInput, QStringLiteral("Digital Input "), s.digitalInputBindings);
+  const QList<QWidget*> digitalRows = inputRows(PinRowKind::digitalInput);
   if (!digitalRows.isEmpty()) inputsColumn->addWidget(inputGroup(QStringLiteral("Digital Inputs"), digitalRows));
   inputsColumn->addStretch(1);
   inputsScroll->setWidget(inputsBody);
 
-  QList<QWidget*> outputRows;
-  for (const PinRow& pin : pinRows(cfg.deviceType, PinRowKind::output)) {
-    const int ordinal = pin.ordinal;
-    const ParameterBinding* binding = s.digitalOutputBindings.find(ordinal);
-    const QString current = binding ? binding->name() : kNotAssigned;
-    const auto choose = [cubit, outputs, ordinal](const QString& name) {
-      if (name == kNotAssigned) return cubit->clearDigitalOutputBinding(ordinal);
-      for (ControllerParameters* p : outputs)
-        if (p->name() == name) return cubit->setDigitalOutputBinding(ordinal, p);
-    };
-    QPushButton* setup =
-        setupButton(true, [this, ordinal, current] { return pinSetup(PinRowKind::output, ordinal, current); });
-    const QString label = (pin.pin.ioTypes.count(PinIoType::powerOutput) ? QStringLiteral("Power")
-                                                                         : QStringLiteral("Digital")) +
-                          QStringLiteral(" Outputs ") + pin.pin.pinNumber;
-    outputRows << configRow(label, dualCombo(outputChoices, choose, setup, current));
-  }
+  const QList<QWidget*> outputRows = inputRows(PinRowKind::output);
   auto* outputsScroll = new QScrollArea();
   outputsScroll->setWidgetResizable(true);
   outputsScroll->setFrameShape(QFrame::NoFrame);
@@ -490,7 +571,6 @@ QWidget* DeviceConfigurationScreen::buildIo(const TransmissionConfigState& s, Co
 
   tabs_->addTab(coloredTabBody(0, inputsScroll), QStringLiteral("Inputs"));
   tabs_->addTab(coloredTabBody(1, outputsScroll), QStringLiteral("Outputs"));
-  tintTabs(tabs_);
   tabs_->setCurrentIndex(s.selectedTabIndex);
   connect(tabs_, &QTabWidget::currentChanged, this, [cubit](int index) { cubit->setSelectedTab(index); });
 

@@ -12,6 +12,7 @@
 #include "features/configuration/domain/device_pin_rows.h"
 #include "features/configuration/domain/transmission_config_state.h"
 
+class QHBoxLayout;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -70,12 +71,32 @@ class DeviceConfigurationScreen : public QWidget {
   QWidget* dualCombo(const QStringList& choices, std::function<void(const QString&)> onChoice, QPushButton* setup,
                      const QString& current);
   QPushButton* setupButton(bool enabled, std::function<QCoro::Task<>()> action);
+  struct PinSlot {
+    PinRowKind kind;
+    PinRow pin;
+    QString current;  // the row's current label
+    QWidget* row;
+  };
+  static QString currentPinLabel(PinRowKind kind, int ordinal, const TransmissionConfigState& s);
+  QWidget* makePinRow(const PinSlot& slot);
   void showFailure(const QString& message);
   std::shared_ptr<ConfigDeserialize> config() const;
 
   TransmissionConfigCubit& cubit_;
   QVBoxLayout* layout_;
   QWidget* content_ = nullptr;
+  // The two cards of the form and what each was drawn from.
+  QHBoxLayout* cards_ = nullptr;
+  QWidget* general_ = nullptr;
+  QWidget* io_ = nullptr;
+  QString generalKey_;
+  QString ioKey_;
+  // The pin rows of the I/O card and the parameters they offer.
+  std::vector<PinSlot> pinSlots_;
+  std::vector<ControllerParameters*> inputLeaves_;
+  std::vector<ControllerParameters*> outputLeaves_;
+  QStringList inputChoices_;
+  QStringList outputChoices_;
   QPushButton* configure_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   bool rebuildPending_ = false;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
@@ -133,10 +134,11 @@ class PinRow : public QFrame {
   qint64 pinId() const { return pinId_; }
   const QString& label() const { return label_; }
   void showState(bool selected, bool hovered) {
-    QColor colour = Qt::transparent;
-    if (selected) colour = argb(0xFFFFEB3B), colour.setAlphaF(0.15);
-    else if (hovered) colour = argb(0xFFF7630C), colour.setAlphaF(0.12);
-    setStyleSheet(QStringLiteral("QFrame#pinRow { background: %1; border-radius: 6px; }").arg(colour.name(QColor::HexArgb)));
+    const QString state = selected ? QStringLiteral("selected") : hovered ? QStringLiteral("hovered") : QString();
+    if (property("state").toString() == state) return;
+    setProperty("state", state);
+    style()->unpolish(this);
+    style()->polish(this);
   }
 
  protected:
@@ -171,9 +173,6 @@ PinoutVizPage::PinoutVizPage(ConfigurationCubit& configuration, QWidget* parent)
   listCard_ = new QFrame(this);
   listCard_->setObjectName(QStringLiteral("pinList"));
   listCard_->setFixedWidth(300);
-  const ThemeColors colors = ThemeColors::current();
-  listCard_->setStyleSheet(QStringLiteral("QFrame#pinList { background: %1; border-radius: 8px; }")
-                               .arg(colors.card.name(QColor::HexArgb)));
   auto* cardLayout = new QVBoxLayout(listCard_);
   cardLayout->setContentsMargins(12, 12, 12, 12);
   auto* scroll = new QScrollArea(listCard_);
