@@ -12,6 +12,7 @@
 #include "core/storage/database_helper.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_pin_rows.h"
+#include "features/configuration/domain/transmission_config_support.h"
 #include "model/canbus_preset_auto_connect.h"
 #include "model/config/config_deserialize.h"
 #include "model/controllers/controller_factory.h"
@@ -32,15 +33,9 @@ namespace oskro {
 namespace {
 
 using test::runTask;
+using transmission_support::devicesOf;
+using transmission_support::networkOf;
 using test::waitUntil;
-
-template <class T>
-std::vector<T*> devicesOf(const ConfigDeserialize& config) {
-  std::vector<T*> out;
-  for (const auto& device : config.ioDeviceModel().devices())
-    if (auto* d = dynamic_cast<T*>(device.get())) out.push_back(d);
-  return out;
-}
 
 QList<qint64> types(const QList<PresetItem>& items) {
   QList<qint64> out;
@@ -50,14 +45,8 @@ QList<qint64> types(const QList<PresetItem>& items) {
 
 std::vector<int> keys(const PinBindings& map) { return map.keys(); }
 
-CanbusNetwork* networkOf(const CanbusPresetJson& preset) {
-  return dynamic_cast<CanbusNetwork*>(preset.canbusId->deviceValue());
-}
-
 CanbusPresetJson* presetOfType(const ConfigDeserialize& config, qint64 type) {
-  for (CanbusPresetJson* p : devicesOf<CanbusPresetJson>(config))
-    if (p->type == type) return p;
-  return nullptr;
+  return transmission_support::firstPresetOfType(config, type);
 }
 
 // The leaf of a controller keyed "(group) - name".
