@@ -306,6 +306,42 @@ TEST_P(DeviceConfigurationPage, ConfiguredZozIsWrittenAndReadBackOnTheSamePins) 
   shot(page->window(), "devconfig_pinout_configured");
 }
 
+TEST_P(DeviceConfigurationPage, FailuresShowAsErrorBars) {
+  start();
+  createNew("ZOZ");
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  // A preset type the database lacks: the flow fails after the question, nothing is replaced.
+  awaitSync(cubit().setTransmissionProtocol(1));
+  cubit().setEcuProtocol(99);
+  screen->rebuildNow();
+  const auto before = loaded();
+  QTest::mouseClick(screen->configureButton(), Qt::LeftButton);
+  auto* confirm = qobject_cast<ConfirmationDialog*>(waitForDialog("Configure"));
+  ASSERT_TRUE(confirm);
+  QTest::mouseClick(confirm->confirmButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitForBar("Could not create preset of type 99"));
+  EXPECT_EQ(loaded(), before);
+  EXPECT_FALSE(cubit().state().isConfiguring);
+  screen->rebuildNow();
+  EXPECT_TRUE(screen->configureButton()->isEnabled());
+
+  // "Cancel" on the question leaves everything as it was.
+  cubit().setEcuProtocol(50);
+  QTest::mouseClick(screen->configureButton(), Qt::LeftButton);
+  confirm = qobject_cast<ConfirmationDialog*>(waitForDialog("Configure"));
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->cancelButton()->text(), "Cancel");
+  QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
+  QTest::qWait(50);
+  EXPECT_EQ(loaded(), before);
+
+  // A CAN setup on a bus the device type lacks opens nothing and says why.
+  awaitSync(screen->presetSetup(50, "CAN 7"));
+  EXPECT_TRUE(waitForBar("This device type has no CAN bus for the selected presets."));
+  EXPECT_EQ(visibleDialog(""), nullptr);
+}
+
 TEST_P(DeviceConfigurationPage, WithoutConfigurationOrConnector) {
   start();
   auto* screen = openScreen();
