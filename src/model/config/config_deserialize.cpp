@@ -56,6 +56,13 @@ std::shared_ptr<ConfigDeserialize> ConfigDeserialize::empty() {
   return std::make_shared<ConfigDeserialize>(std::move(parts), std::move(type), nullptr, false);
 }
 
+std::shared_ptr<ConfigDeserialize> ConfigDeserialize::createNew(ConfigDeviceType deviceType) {
+  Parts parts = freshParts();
+  parts.controllerFactory =
+      std::make_shared<ControllerFactory>(*parts.mapListModel, *parts.autoConnect, *parts.ioDeviceModel);
+  return std::make_shared<ConfigDeserialize>(std::move(parts), std::move(deviceType), nullptr, false);
+}
+
 std::shared_ptr<ConfigDeserialize> ConfigDeserialize::apply(
     const ConfigDeviceType& deviceType, std::shared_ptr<ControllerFactory> controllerFactory,
     std::shared_ptr<const config::ConfigData> transmissionConfigData) {

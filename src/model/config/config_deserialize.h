@@ -40,6 +40,10 @@ class ConfigDeserialize {
   // A configuration with no devices, controllers or networks, of the built-in test
   // device type; the configuration screens work on it while nothing is loaded.
   static std::shared_ptr<ConfigDeserialize> empty();
+  // A configuration of the device type with nothing in it yet: a new device model, map
+  // list, preset auto-connect, CAN factory, controller factory and preset factory; not
+  // from the unit and without a transmission configuration.
+  static std::shared_ptr<ConfigDeserialize> createNew(ConfigDeviceType deviceType);
   // A new, empty device model, CAN factory, map list and preset factory, with the given
   // device type, controller factory and transmission configuration; not from the unit.
   static std::shared_ptr<ConfigDeserialize> apply(const ConfigDeviceType& deviceType,

@@ -7,6 +7,7 @@
 #include "features/configuration/domain/configuration_cubit.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/configuration/domain/transmission_config_cubit.h"
 #include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "features/live_data/domain/live_data_alert_cubit.h"
@@ -127,6 +128,21 @@ DataLoggerCubit& AppHolders::dataLoggerCubit() {
     emit created(QStringLiteral("DataLoggerCubit"));
   }
   return *dataLogger_;
+}
+
+TransmissionConfigCubit* AppHolders::transmissionConfigCubit() {
+  if (!transmissionConfig_) {
+    ConfigurationCubit* configuration = configurationCubit();
+    if (!configuration) return nullptr;
+    transmissionConfig_ = std::make_unique<TransmissionConfigCubit>(*configuration, DatabaseHelper());
+    closers_.push_back([this] {
+      transmissionConfig_->close();
+      transmissionConfig_.reset();
+    });
+    emit created(QStringLiteral("TransmissionConfigCubit"));
+    transmissionConfig_->init();
+  }
+  return transmissionConfig_.get();
 }
 
 ConfigurationCubit* AppHolders::configurationCubit() { return qobject_cast<ConfigurationCubit*>(configurationStatus()); }

@@ -17,6 +17,7 @@ class FileLoggingSwitch;
 class LiveDataAlertCubit;
 class MapTuningCubit;
 class SerialDeviceCubit;
+class TransmissionConfigCubit;
 
 // The application-wide state holders. Each is created the first time it is asked for, after
 // the holders it is made with, and lives until this object goes; they are closed in the
@@ -54,6 +55,10 @@ class AppHolders : public QObject {
   bool hasDataLoggerCubit() const { return dataLogger_ != nullptr; }
   // The configuration holder, or nullptr while the one provided is not a ConfigurationCubit.
   ConfigurationCubit* configurationCubit();
+  // The transmission setup of the loaded configuration, made with the configuration holder
+  // and initialised at once; nullptr while the configuration holder is not a
+  // ConfigurationCubit.
+  TransmissionConfigCubit* transmissionConfigCubit();
   MapTuningCubit& mapTuningCubit();
   bool hasMapTuningCubit() const { return mapTuning_ != nullptr; }
 
@@ -73,6 +78,7 @@ class AppHolders : public QObject {
   std::unique_ptr<CandumpBloc> candump_;
   std::unique_ptr<MapTuningCubit> mapTuning_;
   std::unique_ptr<DataLoggerCubit> dataLogger_;
+  std::unique_ptr<TransmissionConfigCubit> transmissionConfig_;
   bool configurationAsked_ = false;
 };
 

@@ -19,6 +19,8 @@
 #include "core/storage/kv_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "core/storage/storage_paths.h"
+#include "features/configuration/domain/transmission_config_cubit.h"
+#include "features/configuration/presentation/device_configuration_screen.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "features/expert_mode/presentation/config_compare_screen.h"
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
@@ -201,6 +203,11 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   });
   provide(routes::controllers, [context](QWidget* parent) -> QWidget* {
     return new ControllerPage(context->holders->configurationCubit(), context->router, parent);
+  });
+  // The transmission setup form of the loaded configuration.
+  provide(routes::configuration, [context](QWidget* parent) -> QWidget* {
+    TransmissionConfigCubit* cubit = context->holders->transmissionConfigCubit();
+    return cubit ? new DeviceConfigurationScreen(*cubit, parent) : makePlaceholderPage(routes::configuration, parent);
   });
   // The firmware loader page makes its own holder on every visit.
   provide(routes::firmwareLoader, [context](QWidget* parent) -> QWidget* {

@@ -12,6 +12,15 @@
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "features/map_tuning/domain/map_tuning_cubit.h"
 #include "model/config/config_deserialize.h"
+#include "core/platform/standard_folders.h"
+#include "core/storage/database_helper.h"
+#include "features/configuration/domain/transmission_config_cubit.h"
+#include "support/reference_db.h"
+#include "support/task_result.h"
+#include "support/wait_until.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace oskro {
 namespace {
@@ -42,6 +51,46 @@ TEST(AppHolders, MadeAtFirstUseAfterTheirDependenciesAndClosedInReverse) {
   }
   EXPECT_EQ(events, (QStringList{"closed DeviceConfigurationCubit", "closed DeviceLiveDataBloc",
                                  "closed LiveDataAlertCubit"}));
+}
+
+// The transmission setup is made with the configuration holder, initialised at once, and
+// follows every configuration loaded there.
+TEST(AppHolders, TransmissionSetupFollowsTheConfigurationHolder) {
+  QTemporaryDir root;
+  platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(root.path()));
+  QDir().mkpath(root.filePath("shipped"));
+  ASSERT_TRUE(test::buildShippedDatabase(root.filePath("shipped/data.db")));
+  DatabaseHelper::setShippedDatabasePath(root.filePath("shipped/data.db"));
+  {
+    AppHolders::Factories none;
+    AppHolders without(none);
+    EXPECT_EQ(without.transmissionConfigCubit(), nullptr) << "no configuration holder, no transmission setup";
+  }
+  {
+    AppHolders::Factories factories;
+    factories.configuration = [](AppHolders&) -> std::unique_ptr<ConfigurationStatus> {
+      return std::make_unique<ConfigurationCubit>();
+    };
+    AppHolders holders(factories);
+    QStringList events;
+    QObject::connect(&holders, &AppHolders::created, [&](const QString& name) { events << name; });
+    TransmissionConfigCubit* setup = holders.transmissionConfigCubit();
+    ASSERT_TRUE(setup);
+    EXPECT_EQ(events, (QStringList{"ConfigurationCubit", "TransmissionConfigCubit"}));
+    EXPECT_EQ(holders.transmissionConfigCubit(), setup);
+    ASSERT_TRUE(test::waitUntil([&] { return !setup->state().loading; })) << "initialised without a state to follow";
+    EXPECT_EQ(setup->state().transmissions.first().label, "Not Assigned");
+
+    QList<ConfigDeviceType> types = test::runTask(DatabaseHelper().getDeviceList()).value.value_or(QList<ConfigDeviceType>{});
+    ASSERT_FALSE(types.isEmpty());
+    ASSERT_TRUE(test::runTask(holders.configurationCubit()->createNewConfiguration(types.first())).ok());
+    ASSERT_TRUE(test::waitUntil([&] { return !setup->state().loading && setup->state().transmissions.size() == 2; }));
+    EXPECT_EQ(setup->state().transmissions[1].label, "ZOZ 8-speed automatic");
+  }
+  DatabaseHelper::closeDatabase();
+  DatabaseHelper::clearDeviceListCache();
+  DatabaseHelper::setShippedDatabasePath({});
+  platform::setStandardFolders(nullptr);
 }
 
 // The map tuning workspace and the live data logger are one holder each for the whole

@@ -204,15 +204,7 @@ QCoro::Task<> ConfigurationCubit::createNewConfiguration(ConfigDeviceType type) 
   std::shared_ptr<ConfigDeserialize> configuration;
   try {
     co_await DatabaseHelper::database();  // the presets of the new configuration come from it
-    ConfigDeserialize::Parts parts;
-    parts.ioDeviceModel = std::make_shared<IODeviceModel>();
-    parts.mapListModel = std::make_shared<MapListModel>();
-    parts.autoConnect = std::make_shared<CanbusPresetAutoConnect>();
-    parts.canbusFactory = std::make_shared<CanbusFactory>(*parts.ioDeviceModel);
-    parts.controllerFactory =
-        std::make_shared<ControllerFactory>(*parts.mapListModel, *parts.autoConnect, *parts.ioDeviceModel);
-    parts.canbusPresetFactory = std::make_shared<CanbusPresetFactory>(*parts.ioDeviceModel, *parts.autoConnect);
-    configuration = std::make_shared<ConfigDeserialize>(std::move(parts), std::move(type), nullptr, false);
+    configuration = ConfigDeserialize::createNew(std::move(type));
   } catch (...) {
     failure = std::current_exception();
   }
