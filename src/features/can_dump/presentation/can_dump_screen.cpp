@@ -151,10 +151,13 @@ CanDumpScreen::CanDumpScreen(CandumpBloc& bloc, SerialDeviceCubit& serial, Confi
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshMs);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { refreshLive(); });
-  connect(&bloc_, &CandumpBloc::stateChanged, this, [this] {
+  connect(&bloc_, &CandumpBloc::stateChanged, this, [this](const CandumpState& state) {
     updateChips();
     rebuildCommands();
-    scheduleLiveRefresh();
+    // The next frame clears an error again: a new error is shown at once, not coalesced away.
+    const auto* s = std::get_if<CandumpStreaming>(&state);
+    if (s && s->lastError && *s->lastError != errorText_->text()) refreshLive();
+    else scheduleLiveRefresh();
   });
   if (configuration_) {
     connect(configuration_, &ConfigurationCubit::stateChanged, this, [this] {

@@ -22,8 +22,16 @@ QColor accent() {
 }
 
 QFont monoFont(int pointSize) {
-  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSize(pointSize > 0 ? pointSize : QApplication::font().pointSize());
+  static const QFont base = [] {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont app = QApplication::font();
+    if (app.pixelSize() > 0) font.setPixelSize(app.pixelSize());
+    else if (app.pointSizeF() > 0) font.setPointSizeF(app.pointSizeF());
+    return font;
+  }();
+  if (pointSize <= 0) return base;
+  QFont font = base;
+  font.setPointSize(pointSize);
   return font;
 }
 

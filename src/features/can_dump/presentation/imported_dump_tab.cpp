@@ -237,11 +237,15 @@ QCoro::Task<> ImportedDumpTab::load() {
         throw std::runtime_error(QStringLiteral("Cannot open %1: %2").arg(file_->fileName(), f.errorString()).toStdString());
       bytes = f.readAll();
     }
-    frames = co_await parseCandumpBytesWithProgress(std::move(bytes), [self](double fraction) {
+    // Named, not a temporary of the awaited expression: the compiler destroys such temporaries
+    // twice, and the guard inside would then be released once too often.
+    std::function<void(double)> onProgress = [self](double fraction) {
       if (!self) return;
       self->progress_ = fraction;
       self->refresh();
-    });
+    };
+    auto parsing = parseCandumpBytesWithProgress(std::move(bytes), std::move(onProgress));
+    frames = co_await std::move(parsing);
   } catch (const std::exception& e) {
     error = QString::fromStdString(e.what());
     frames.clear();

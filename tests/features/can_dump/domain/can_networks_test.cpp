@@ -1,0 +1,93 @@
+// CAN identifiers typed by the user, the networks on the device type's CAN pins, and the
+// identifier filter of the CAN tables.
+
+#include <gtest/gtest.h>
+
+#include "features/can_dump/domain/can_networks.h"
+#include "model/config/config_deserialize.h"
+#include "model/io_device_model.h"
+#include "model/kinds/canbus_network.h"
+
+using namespace oskro;
+
+namespace {
+
+ConnectorPin pin(std::map<PinIoType, qint64> types) {
+  ConnectorPin p;
+  p.ioTypes = std::move(types);
+  return p;
+}
+
+CanbusNetwork* addNetwork(ConfigDeserialize& config, qint64 canId, const QString& name = {}) {
+  auto network = std::make_unique<CanbusNetwork>();
+  network->setPin(canId);
+  if (!name.isEmpty()) network->setItemName(name);
+  auto* raw = network.get();
+  config.ioDeviceModel().addDevice(std::move(network));
+  return raw;
+}
+
+}  // namespace
+
+TEST(CanIdText, ReadsHexPrefixedBareHexAndSignedDecimal) {
+  const struct {
+    const char* text;
+    std::optional<qint64> id;
+  } cases[] = {
+      {"0x1A3", 0x1A3}, {"0X1a3", 0x1A3},   {"1A3", 0x1A3},         {"100", 0x100},
+      {"  7ff ", 0x7FF}, {"-5", -5},         {"+12", 12},            {"0x18DAF110", 0x18DAF110},
+      {"0x", std::nullopt}, {"12g", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt},
+      {"0xZZ", std::nullopt}, {"1 2", std::nullopt}, {"0x-1", std::nullopt}, {"１２", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseCanIdSafe(QString::fromUtf8(c.text)), c.id) << c.text;
+}
+
+TEST(CanNetworks, OnlyNetworksOnTheDeviceTypesCanPinsAscending) {
+  auto config = ConfigDeserialize::empty();
+  ConnectorInfo connector;
+  connector.pins = {pin({{PinIoType::canHigh, 2}}), pin({{PinIoType::canLow, 1}}), pin({{PinIoType::analogInput, 3}}),
+                    pin({{PinIoType::canHigh, 1}})};
+  config->deviceType.connectors = {connector};
+  auto* three = addNetwork(*config, 3);
+  auto* one = addNetwork(*config, 1);
+  addNetwork(*config, 1, "second with the same id");
+  (void)three;
+  // Channel 2 has no network and 3 sits on an analog pin: only network 1, the first with that id.
+  EXPECT_EQ(getCanNetworks(config.get()), std::vector<CanbusNetwork*>{one});
+
+  connector.pins.push_back(pin({{PinIoType::canLow, 3}}));
+  config->deviceType.connectors = {connector};
+  EXPECT_EQ(getCanNetworks(config.get()), (std::vector<CanbusNetwork*>{one, three}));
+}
+
+TEST(CanNetworks, NoneWithoutConfigurationOrCanPins) {
+  EXPECT_TRUE(getCanNetworks(nullptr).empty());
+  auto config = ConfigDeserialize::empty();
+  config->deviceType.connectors.clear();
+  addNetwork(*config, 0);
+  EXPECT_TRUE(getCanNetworks(config.get()).empty());
+}
+
+TEST(FrameIdFilter, PrefixOfLowerCaseHexWithoutLeadingZeros) {
+  const struct {
+    std::uint32_t id;
+    const char* filter;
+    bool matches;
+  } cases[] = {
+      {0x100, "1", true},   {0x1F0, "1", true},     {0x200, "1", false}, {0x18F3, "18F", true},
+      {0x1F83, "18F", false}, {0x100, "0x", false}, {0x5, " ", true},    {0x5, "", true},
+      {0x00A, "0", false},  {0x18DAF110, " 18daf ", true}, {0xABC, "ABC", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(matchesFrameIdFilter(c.id, c.filter), c.matches) << std::hex << c.id << " " << c.filter;
+}
+
+TEST(BoolNotifier, TellsOnlyRealChanges) {
+  BoolNotifier flag;
+  int told = 0;
+  QObject::connect(&flag, &BoolNotifier::changed, [&] { ++told; });
+  flag.setValue(false);
+  flag.setValue(true);
+  flag.setValue(true);
+  flag.setValue(false);
+  EXPECT_EQ(told, 2);
+}
