@@ -1,6 +1,7 @@
 #include "features/can_dump/presentation/can_dump_screen.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFileInfo>
@@ -137,7 +138,9 @@ CanDumpScreen::CanDumpScreen(CandumpBloc& bloc, SerialDeviceCubit& serial, Confi
   split_->setObjectName(QStringLiteral("canDumpSplit"));
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("canDumpCard"));
-  card->setStyleSheet(QStringLiteral("#canDumpCard { border: 1px solid %1; border-radius: 6px; }").arg(can_dump_theme::border().name()));
+  can_dump_theme::follow(card, [card] {
+    card->setStyleSheet(QStringLiteral("#canDumpCard { border: 1px solid %1; border-radius: 6px; }").arg(can_dump_theme::border().name()));
+  });
   auto* cardLayout = new QVBoxLayout(card);
   cardLayout->setContentsMargins(4, 4, 4, 4);
   cardLayout->addWidget(split_);
@@ -199,8 +202,10 @@ void CanDumpScreen::buildToolbar(QWidget* host) {
   layout->setSpacing(4);
   auto* statusRow = new QFrame;
   statusRow->setObjectName(QStringLiteral("canStatusRow"));
-  statusRow->setStyleSheet(QStringLiteral("#canStatusRow { border: none; border-bottom: 1px solid %1; }")
-                               .arg(can_dump_theme::border().name()));
+  can_dump_theme::follow(statusRow, [statusRow] {
+    statusRow->setStyleSheet(QStringLiteral("#canStatusRow { border: none; border-bottom: 1px solid %1; }")
+                                 .arg(can_dump_theme::border().name()));
+  });
   auto* chips = new QHBoxLayout(statusRow);
   chips->setContentsMargins(0, 2, 0, 6);
   chips->setSpacing(8);
@@ -215,10 +220,10 @@ void CanDumpScreen::buildToolbar(QWidget* host) {
   commands_->setObjectName(QStringLiteral("canCommandBar"));
   commands_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   commands_->setIconSize(QSize(16, 16));
-  const QColor text = palette().color(QPalette::Text);
   auto add = [&](const QString& name, Icon icon, std::function<void()> pressed) {
-    QAction* a = commands_->addAction(themedIcon(icon, text), name);
+    QAction* a = commands_->addAction(name);
     a->setObjectName(name);
+    can_dump_theme::follow(commands_, [a, icon] { a->setIcon(themedIcon(icon, QApplication::palette().color(QPalette::Text))); });
     connect(a, &QAction::triggered, this, std::move(pressed));
     return a;
   };
@@ -291,9 +296,13 @@ QWidget* CanDumpScreen::buildLiveTab() {
 
   errorBar_ = new QFrame;
   errorBar_->setObjectName(QStringLiteral("liveErrorBar"));
-  errorBar_->setStyleSheet(can_dump_theme::isDark()
-                               ? QStringLiteral("#liveErrorBar { background: #442726; border: 1px solid #6B3A38; border-radius: 4px; }")
-                               : QStringLiteral("#liveErrorBar { background: #FDE7E9; border: 1px solid #F1B5B9; border-radius: 4px; }"));
+  can_dump_theme::follow(errorBar_, [bar = errorBar_] {
+    bar->setStyleSheet(can_dump_theme::isDark()
+                           ? QStringLiteral("#liveErrorBar { background: #442726; border: 1px solid #6B3A38; border-radius: 4px; }"
+                                            "#liveErrorBar QLabel { color: #F4D6D5; }")
+                           : QStringLiteral("#liveErrorBar { background: #FDE7E9; border: 1px solid #F1B5B9; border-radius: 4px; }"
+                                            "#liveErrorBar QLabel { color: #5C1418; }"));
+  });
   auto* errorLayout = new QHBoxLayout(errorBar_);
   errorLayout->setContentsMargins(10, 6, 10, 6);
   auto* errorIcon = new QLabel;
@@ -364,13 +373,17 @@ QWidget* CanDumpScreen::buildLiveTab() {
   empty->addStretch(1);
   auto* emptyIcon = new QLabel;
   emptyIcon->setAlignment(Qt::AlignCenter);
-  emptyIcon->setPixmap(iconPixmap(Icon::canDump, can_dump_theme::accent(), 48, devicePixelRatioF()));
+  can_dump_theme::follow(emptyIcon, [emptyIcon] {
+    emptyIcon->setPixmap(iconPixmap(Icon::canDump, can_dump_theme::accent(), 48, emptyIcon->devicePixelRatioF()));
+  });
   auto* emptyTitle = new QLabel(QStringLiteral("NO CAN FRAMES RECEIVED YET"));
   emptyTitle->setAlignment(Qt::AlignCenter);
   emptyTitle->setFont(bold);
   auto* emptyDetail = new QLabel(QStringLiteral("WAITING FOR DATA ON THE BUS"));
   emptyDetail->setAlignment(Qt::AlignCenter);
-  emptyDetail->setStyleSheet(QStringLiteral("color: %1;").arg(FastCanRowModel::emptyColor().name()));
+  can_dump_theme::follow(emptyDetail, [emptyDetail] {
+    emptyDetail->setStyleSheet(QStringLiteral("color: %1;").arg(FastCanRowModel::emptyColor().name()));
+  });
   empty->addWidget(emptyIcon);
   empty->addWidget(emptyTitle);
   empty->addWidget(emptyDetail);

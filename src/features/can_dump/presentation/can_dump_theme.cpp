@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QWidget>
 
 #include "core/preferences/app_theme.h"
 
@@ -33,6 +34,14 @@ QFont monoFont(int pointSize) {
   QFont font = base;
   font.setPointSize(pointSize);
   return font;
+}
+
+void follow(QWidget* owner, std::function<void()> apply) {
+  apply();
+  QObject::connect(&appTheme(), &AppTheme::changed, owner, [owner, apply = std::move(apply)] {
+    apply();
+    owner->update();
+  });
 }
 
 }  // namespace oskro::can_dump_theme

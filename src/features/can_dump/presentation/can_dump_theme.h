@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <functional>
+
+class QWidget;
 
 namespace oskro::can_dump_theme {
 
@@ -13,5 +16,7 @@ QColor zebra(bool even);
 QColor accent();
 // The monospaced font of identifiers and bytes.
 QFont monoFont(int pointSize = 0);
+// Runs `apply` now and again whenever the look changes, while `owner` lives.
+void follow(QWidget* owner, std::function<void()> apply);
 
 }  // namespace oskro::can_dump_theme

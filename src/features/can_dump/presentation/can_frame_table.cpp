@@ -157,12 +157,15 @@ CanFrameTableView::CanFrameTableView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setFixedHeight(30);
-  const QColor band = can_dump_theme::isDark() ? QColor(0x2A, 0x3A, 0x4A) : QColor(0xDD, 0xE7, 0xF2);
-  setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; border: none;"
-                               " border-bottom: 1px solid %2; padding: 0 6px; }"
-                               "QTableView { border: none; }"
-                               "QTableView::item { padding: 0 6px; }")
-                    .arg(band.name(), can_dump_theme::border().name()));
+  can_dump_theme::follow(this, [this] {
+    const QColor band = can_dump_theme::isDark() ? QColor(0x2A, 0x3A, 0x4A) : QColor(0xDD, 0xE7, 0xF2);
+    setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; border: none;"
+                                 " border-bottom: 1px solid %2; padding: 0 6px; }"
+                                 "QTableView { border: none; }"
+                                 "QTableView::item { padding: 0 6px; }")
+                      .arg(band.name(), can_dump_theme::border().name()));
+    viewport()->update();
+  });
 }
 
 void CanFrameTableView::setBottomSpace(int pixels) { setViewportMargins(0, 0, 0, pixels); }

@@ -127,9 +127,11 @@ ImportedDumpTab::ImportedDumpTab(std::optional<QFileInfo> file, std::optional<QB
   // The floating playback bar.
   bar_->setObjectName(QStringLiteral("playbackBar"));
   bar_->setAttribute(Qt::WA_StyledBackground);
-  bar_->setStyleSheet(QStringLiteral("#playbackBar { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                          .arg(can_dump_theme::isDark() ? QStringLiteral("#2B2B2B") : QStringLiteral("#FFFFFF"),
-                               can_dump_theme::border().name()));
+  can_dump_theme::follow(bar_, [bar = bar_] {
+    bar->setStyleSheet(QStringLiteral("#playbackBar { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                           .arg(can_dump_theme::isDark() ? QStringLiteral("#2B2B2B") : QStringLiteral("#FFFFFF"),
+                                can_dump_theme::border().name()));
+  });
   barOpacity_ = new QGraphicsOpacityEffect(bar_);
   barOpacity_->setOpacity(0.4);
   bar_->setGraphicsEffect(barOpacity_);
@@ -154,8 +156,10 @@ ImportedDumpTab::ImportedDumpTab(std::optional<QFileInfo> file, std::optional<QB
   modeChoice_->setCurrentIndex(1);
   frameChip_ = new QLabel;
   frameChip_->setObjectName(QStringLiteral("frameChip"));
-  frameChip_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; }")
-                                .arg(can_dump_theme::border().name()));
+  can_dump_theme::follow(frameChip_, [chip = frameChip_] {
+    chip->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 10px; padding: 2px 10px; }")
+                            .arg(can_dump_theme::border().name()));
+  });
   first->addWidget(play_);
   first->addWidget(reset_);
   first->addStretch(1);
@@ -187,10 +191,12 @@ ImportedDumpTab::ImportedDumpTab(std::optional<QFileInfo> file, std::optional<QB
   // The import overlay: dims the tab and takes every input while the dump is read.
   overlay_->setObjectName(QStringLiteral("importOverlay"));
   overlay_->setAttribute(Qt::WA_StyledBackground);
-  overlay_->setStyleSheet(QStringLiteral("#importOverlay { background: rgba(0, 0, 0, 110); }"
-                                         "#importCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                              .arg(can_dump_theme::isDark() ? QStringLiteral("#2B2B2B") : QStringLiteral("#FFFFFF"),
-                                   can_dump_theme::border().name()));
+  can_dump_theme::follow(overlay_, [overlay = overlay_] {
+    overlay->setStyleSheet(QStringLiteral("#importOverlay { background: rgba(0, 0, 0, 110); }"
+                                          "#importCard { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                               .arg(can_dump_theme::isDark() ? QStringLiteral("#2B2B2B") : QStringLiteral("#FFFFFF"),
+                                    can_dump_theme::border().name()));
+  });
   auto* overlayLayout = new QVBoxLayout(overlay_);
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("importCard"));

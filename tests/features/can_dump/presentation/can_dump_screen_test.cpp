@@ -172,6 +172,7 @@ class CanWindow : public ::testing::Test {
   }
   QString look() const { return look_ == ThemeMode::dark ? "dark" : "light"; }
   void shot(QWidget* w, const QString& name) {
+    appTheme().setMode(look_);  // connecting applies the stored look a little later
     QTest::qWait(40);
     EXPECT_FALSE(test::saveScreenshot(w, "can_dump_" + name + "_" + look()).isEmpty());
   }
