@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "features/can_dump/domain/can_networks.h"
+#include "features/can_dump/domain/can_rx_preview.h"
 #include "model/config/config_deserialize.h"
 #include "model/io_device_model.h"
 #include "model/kinds/canbus_network.h"
@@ -90,4 +91,34 @@ TEST(BoolNotifier, TellsOnlyRealChanges) {
   flag.setValue(true);
   flag.setValue(false);
   EXPECT_EQ(told, 2);
+}
+
+TEST(RxHighlightMask, CoversTheBytesOfTheInputCutToTheFrame) {
+  using T = CanbusSignalInput::SignalType;
+  auto mask = [](T type, std::optional<qint64> offset, std::optional<qint64> length, int count = 8) {
+    QString out;
+    for (bool b : rxHighlightMask(type, offset, length, count)) out += b ? '#' : '.';
+    return out;
+  };
+  const struct {
+    T type;
+    std::optional<qint64> offset, length;
+    int count;
+    const char* want;
+  } cases[] = {
+      {T::stUnsignedLittleEndian, 2, 2, 8, "..##...."},
+      {T::stFloatBigEndian, 6, 1, 8, "......##"},        // four bytes, cut to the frame
+      {T::stBitfieldLittleEndian, 12, 8, 8, ".##....."},  // bits 12..19
+      {T::stBitFieldBigEndian, 0, 1, 8, "#......."},
+      {T::stSignedBitfieldLittleEndian, 2, 12, 8, "..##...."},  // a start byte, spanning 2 bytes
+      {T::stUnsignedLittleEndian, -1, 2, 8, "#......."},
+      {T::stSignedBigEndian, std::nullopt, std::nullopt, 4, "#..."},
+      {T::stUnsignedLittleEndian, 7, 4, 8, ".......#"},
+      {T::stUnsignedLittleEndian, 9, 4, 8, "........"},
+      {T::stFloatLittleEndian, 0, 8, 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mask(c.type, c.offset, c.length, c.count), c.want) << int(c.type);
+  EXPECT_EQ(rxDataByteSize(T::stBitFieldBigEndian, 7, 2), 2);
+  EXPECT_EQ(rxDataByteSize(T::stFloatLittleEndian, 0, 1), 4);
+  EXPECT_EQ(rxDataByteSize(T::stUnsignedBigEndian, 0, 3), 3);
 }

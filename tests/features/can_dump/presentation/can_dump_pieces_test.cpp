@@ -16,6 +16,11 @@
 #include "core/base/timing.h"
 #include "features/can_dump/domain/can_networks.h"
 #include "features/can_dump/presentation/can_frame_table.h"
+#include "features/can_dump/presentation/can_rx_form.h"
+#include "model/config/config_deserialize.h"
+#include "model/device_parameter.h"
+#include "model/kinds/canbus_factory.h"
+#include "model/kinds/canbus_signal_input.h"
 #include "features/can_dump/presentation/can_settings_dialog.h"
 #include "features/can_dump/presentation/import_candump_dialog.h"
 #include "features/can_dump/presentation/imported_dump_tab.h"
@@ -337,6 +342,29 @@ TEST_F(DumpTab, ExpertFlagSwapsTheTableForTheExpertViewAndKeepsThePlace) {
   EXPECT_FALSE(view->isVisible());
   EXPECT_TRUE(tab.playbackBar()->isVisible());
   EXPECT_EQ(tab.playback().currentIndex(), 3u);
+}
+
+TEST(BytesPreview, TintsTheBytesTheInputCovers) {
+  test::installAppLook();
+  auto config = ConfigDeserialize::empty();
+  auto input = config->canbusFactory().createCanbusInput();
+  input->signalType->setValue(qint64(CanbusSignalInput::SignalType::stBitfieldLittleEndian));
+  input->offset->setValue(qint64(12));
+  input->length->setValue(qint64(8));
+  BytesPreviewGrid grid;
+  grid.resize(420, 200);
+  grid.setBytes({0x01, 0xAB, 0x0C, 0xFF, 0, 0, 0, 0x7F}, input.get());
+  grid.show();
+  EXPECT_EQ(grid.cellTexts(), (QStringList{"01", "AB", "0C", "FF", "00", "00", "00", "7F"}));
+  EXPECT_EQ(grid.highlighted(), (std::vector<bool>{false, true, true, false, false, false, false, false}));
+  // Cells wrap inside the width rather than widening the grid.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  EXPECT_GT(grid.findChild<QWidget*>("byteCell7")->y(), grid.findChild<QWidget*>("byteCell0")->y());
+  QTest::qWait(20);
+  EXPECT_FALSE(test::saveScreenshot(&grid, "can_dump_bytes_preview").isEmpty());
+  grid.setBytes({0x10, 0x20}, nullptr);
+  EXPECT_EQ(grid.highlighted(), (std::vector<bool>{false, false}));
+  EXPECT_EQ(grid.cellTexts().size(), 2);
 }
 
 }  // namespace
