@@ -1,6 +1,7 @@
 #include "features/can_dump/presentation/can_dump_screen.h"
 
 #include <QAction>
+#include <array>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -155,8 +156,14 @@ CanDumpScreen::CanDumpScreen(CandumpBloc& bloc, SerialDeviceCubit& serial, Confi
   refreshTimer_.setInterval(kRefreshMs);
   connect(&refreshTimer_, &QTimer::timeout, this, [this] { refreshLive(); });
   connect(&bloc_, &CandumpBloc::stateChanged, this, [this](const CandumpState& state) {
-    updateChips();
-    rebuildCommands();
+    // Most states are new frames: the bar follows only the three flags.
+    const auto* streaming = std::get_if<CandumpStreaming>(&state);
+    const std::array<bool, 3> flags{streaming != nullptr, streaming && streaming->paused, streaming && streaming->recording};
+    if (flags != shownFlags_) {
+      shownFlags_ = flags;
+      updateChips();
+      rebuildCommands();
+    }
     // The next frame clears an error again: a new error is shown at once, not coalesced away.
     const auto* s = std::get_if<CandumpStreaming>(&state);
     if (s && s->lastError && *s->lastError != errorText_->text()) refreshLive();

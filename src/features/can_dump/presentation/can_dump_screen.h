@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,6 +140,7 @@ class CanDumpScreen : public QWidget {
   QLabel* noMatch_ = nullptr;
   QWidget* emptyCard_ = nullptr;
   QTimer refreshTimer_;
+  std::array<bool, 3> shownFlags_{};  // streaming, paused, recording as the bar shows them
 };
 
 }  // namespace oskro
