@@ -5,6 +5,8 @@
 
 #include "features/can_dump/domain/can_networks.h"
 #include "features/can_dump/domain/can_rx_preview.h"
+#include "features/can_dump/domain/can_tx_output_tree.h"
+#include "model/controllers/controller_parameters.h"
 #include "model/config/config_deserialize.h"
 #include "model/io_device_model.h"
 #include "model/kinds/canbus_network.h"
@@ -121,4 +123,54 @@ TEST(RxHighlightMask, CoversTheBytesOfTheInputCutToTheFrame) {
   EXPECT_EQ(rxDataByteSize(T::stBitFieldBigEndian, 7, 2), 2);
   EXPECT_EQ(rxDataByteSize(T::stFloatLittleEndian, 0, 1), 4);
   EXPECT_EQ(rxDataByteSize(T::stUnsignedBigEndian, 0, 3), 3);
+}
+
+namespace {
+
+// Controller -> "Outputs" -> Pressure -> {Line, Shift}; "Outputs" -> Lamp; "Inputs" -> Speed.
+struct OutputFixture {
+  ControllerParameters root{nullptr, "root"};
+  ControllerParameters *line, *shift, *lamp, *pressure;
+  OutputFixture() {
+    auto* outputs = root.addChild("Outputs");
+    pressure = outputs->addChild("Pressure");
+    line = pressure->addChild("Line");
+    shift = pressure->addChild("Shift");
+    lamp = outputs->addChild("Lamp");
+    root.addChild("Inputs")->addChild("Speed");
+  }
+};
+
+}  // namespace
+
+TEST(TxOutputTree, ControllersOutputsWithPathsAndExpansion) {
+  OutputFixture f;
+  auto top = controllerOutputNode("", &f.root);
+  ASSERT_TRUE(top);
+  EXPECT_EQ(top->label, "Controller");
+  EXPECT_FALSE(top->path);
+  ASSERT_EQ(top->children.size(), 2u);
+  const OutputTreeNode& pressure = top->children[0];
+  EXPECT_EQ(pressure.path, QString("Pressure"));
+  EXPECT_FALSE(pressure.isLeaf());
+  EXPECT_EQ(pressure.children[1].path, QString("Pressure / Shift"));
+  EXPECT_EQ(pressure.children[1].parameter, f.shift);
+  EXPECT_TRUE(top->children[1].isLeaf());
+
+  // No binding: everything open. A binding two levels down opens only the way to it.
+  EXPECT_TRUE(shouldExpand(*top, std::nullopt));
+  EXPECT_TRUE(shouldExpand(pressure, std::nullopt));
+  const std::optional<QString> bound = QString("Pressure / Line");
+  EXPECT_TRUE(shouldExpand(*top, bound));
+  EXPECT_TRUE(shouldExpand(pressure, bound));
+  EXPECT_TRUE(isSelectedLeaf(pressure.children[0], bound));
+  EXPECT_FALSE(isSelectedLeaf(pressure.children[1], bound));
+  EXPECT_FALSE(shouldExpand(*top, QString("Elsewhere")));
+  // A parameter with children is never the selected leaf, even on its own path.
+  EXPECT_FALSE(isSelectedLeaf(pressure, QString("Pressure")));
+
+  ControllerParameters bare(nullptr, "root");
+  bare.addChild("Inputs")->addChild("Speed");
+  EXPECT_FALSE(controllerOutputNode("Gearbox", &bare));
+  EXPECT_FALSE(controllerOutputNode("Gearbox", nullptr));
 }

@@ -17,6 +17,9 @@
 #include "features/can_dump/domain/can_networks.h"
 #include "features/can_dump/presentation/can_frame_table.h"
 #include "features/can_dump/presentation/can_rx_form.h"
+#include "features/can_dump/presentation/controller_output_picker.h"
+#include "model/controllers/controller_parameters.h"
+#include <QToolButton>
 #include "model/config/config_deserialize.h"
 #include "model/device_parameter.h"
 #include "model/kinds/canbus_factory.h"
@@ -365,6 +368,49 @@ TEST(BytesPreview, TintsTheBytesTheInputCovers) {
   grid.setBytes({0x10, 0x20}, nullptr);
   EXPECT_EQ(grid.highlighted(), (std::vector<bool>{false, false}));
   EXPECT_EQ(grid.cellTexts().size(), 2);
+}
+
+TEST(OutputPicker, OpensTheWayToTheBindingAndReturnsTheChosenLeaf) {
+  test::installAppLook();
+  ControllerParameters root(nullptr, "root");
+  auto* outputs = root.addChild("Outputs");
+  auto* pressure = outputs->addChild("Pressure");
+  pressure->addChild("Line");
+  auto* shift = pressure->addChild("Shift");
+  outputs->addChild("Lamp");
+  auto* other = outputs->addChild("Cooling");
+  other->addChild("Fan");
+  std::vector<OutputTreeNode> roots{*controllerOutputNode("Gearbox", &root)};
+
+  ControllerOutputPickerDialog dialog(roots, QString("Pressure / Line"));
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QStringList open;
+  for (auto* header : dialog.findChildren<QToolButton*>("expanderHeader"))
+    if (header->isChecked()) open << header->text();
+  EXPECT_EQ(open, (QStringList{"Gearbox", "Pressure"}));
+  auto* selected = dialog.findChild<QFrame*>("selectedLeaf");
+  ASSERT_TRUE(selected);
+  EXPECT_EQ(selected->property("path").toString(), "Pressure / Line");
+  EXPECT_EQ(selected->findChild<QPushButton*>("pick")->text(), "Reselect");
+  EXPECT_FALSE(dialog.findChildren<QFrame*>("selectedLeaf").size() > 1);
+  EXPECT_FALSE(test::saveScreenshot(&dialog, "can_dump_output_picker").isEmpty());
+  // "Close" leaves no result.
+  dialog.button("Close")->click();
+  EXPECT_FALSE(dialog.result());
+
+  ControllerOutputPickerDialog fresh(roots, std::nullopt);
+  fresh.show();
+  for (auto* header : fresh.findChildren<QToolButton*>("expanderHeader")) EXPECT_TRUE(header->isChecked());
+  QPushButton* pickShift = nullptr;
+  for (auto* leaf : fresh.findChildren<QFrame*>("leaf"))
+    if (leaf->property("path").toString() == "Pressure / Shift") pickShift = leaf->findChild<QPushButton*>("pick");
+  ASSERT_TRUE(pickShift);
+  EXPECT_EQ(pickShift->text(), "Select");
+  pickShift->click();
+  ASSERT_TRUE(fresh.result());
+  EXPECT_EQ(fresh.result()->parameter, shift);
+  EXPECT_EQ(fresh.result()->path, "Pressure / Shift");
 }
 
 }  // namespace
