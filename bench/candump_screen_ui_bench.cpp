@@ -17,6 +17,7 @@
 #include "features/can_dump/presentation/can_dump_screen.h"
 #include "features/can_dump/presentation/can_frame_table.h"
 #include "link/discovery/serial_device_cubit.h"
+#include "fed_can_repository.h"
 
 using namespace oskro;
 
@@ -31,18 +32,7 @@ void spinUntil(Predicate done, int ms = 5000) {
   while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// A capture repository fed by the benchmark.
-class FedRepository final : public CanRepository {
- public:
-  QCoro::Task<bool> startCandump() override { co_return true; }
-  QCoro::Task<bool> stopCandump() override { co_return true; }
-  QCoro::Task<ResponseStatus> setupBaudrate(int, int, bool, int) override { co_return ResponseStatus{}; }
-  QCoro::Task<ResponseStatus> setupTermination(int, bool) override { co_return ResponseStatus{}; }
-  QCoro::Task<ResponseStatus> sendMessage(int, std::uint32_t, QByteArray, bool, bool, bool) override {
-    co_return ResponseStatus{};
-  }
-  void feed(const CanFrame& frame) { emit frameReceived(frame); }
-};
+using bench::FedRepository;
 
 class NoPorts final : public SerialPortEnumerator {
  public:

@@ -145,6 +145,9 @@ QVariant FastCanRowModel::headerData(int section, Qt::Orientation orientation, i
 CanFrameTableView::CanFrameTableView(QWidget* parent) : QTableView(parent) {
   setObjectName(QStringLiteral("canFrameTable"));
   setShowGrid(false);
+  setFrameShape(QFrame::NoFrame);
+  // Item rules in a style sheet would send every cell through the slow style sheet painter.
+  horizontalHeader()->setMinimumSectionSize(24);
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFocusPolicy(Qt::NoFocus);
@@ -159,10 +162,8 @@ CanFrameTableView::CanFrameTableView(QWidget* parent) : QTableView(parent) {
   horizontalHeader()->setFixedHeight(30);
   can_dump_theme::follow(this, [this] {
     const QColor band = can_dump_theme::isDark() ? QColor(0x2A, 0x3A, 0x4A) : QColor(0xDD, 0xE7, 0xF2);
-    setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; border: none;"
-                                 " border-bottom: 1px solid %2; padding: 0 6px; }"
-                                 "QTableView { border: none; }"
-                                 "QTableView::item { padding: 0 6px; }")
+    horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; font-weight: 600; border: none;"
+                                 " border-bottom: 1px solid %2; padding: 0 6px; }")
                       .arg(band.name(), can_dump_theme::border().name()));
     viewport()->update();
   });
