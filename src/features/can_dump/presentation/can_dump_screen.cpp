@@ -24,6 +24,7 @@
 #include "features/can_dump/presentation/can_expert_view_seam.h"
 #include "features/can_dump/presentation/can_frame_table.h"
 #include "features/can_dump/presentation/can_settings_dialog.h"
+#include "features/can_dump/presentation/custom_outputs_panel.h"
 #include "features/can_dump/presentation/import_candump_dialog.h"
 #include "features/can_dump/presentation/imported_dump_tab.h"
 #include "features/can_dump/presentation/resizable_split.h"
@@ -39,23 +40,29 @@ namespace {
 
 const QString kConnectFirst = QStringLiteral("Please connect device");
 
-QWidget* placeholderSidePanel(const CanSidePanelArgs&, QWidget* parent) {
+// The receive panel joins through canSidePanelFactory; the transmit panel is ours.
+QWidget* defaultSidePanel(const CanSidePanelArgs& args, QWidget* parent) {
   auto* panel = new QWidget(parent);
   panel->setObjectName(QStringLiteral("canSidePanel"));
   auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(8, 8, 8, 8);
-  for (const QString& title : {QStringLiteral("CAN Receive"), QStringLiteral("CAN Transmit")}) {
-    auto* card = new QFrame;
-    card->setFrameShape(QFrame::StyledPanel);
-    auto* cardLayout = new QVBoxLayout(card);
-    auto* heading = new QLabel(title);
-    QFont f = heading->font();
-    f.setWeight(QFont::DemiBold);
-    heading->setFont(f);
-    cardLayout->addWidget(heading);
-    cardLayout->addStretch(1);
-    layout->addWidget(card, 1);
-  }
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* receive = new QFrame;
+  receive->setObjectName(QStringLiteral("customInputsPlaceholder"));
+  auto* receiveLayout = new QVBoxLayout(receive);
+  auto* heading = new QLabel(QStringLiteral("RX"));
+  QFont f = heading->font();
+  f.setWeight(QFont::DemiBold);
+  heading->setFont(f);
+  receiveLayout->addWidget(heading);
+  receiveLayout->addStretch(1);
+  layout->addWidget(receive, 1);
+  CandumpBloc* bloc = args.bloc;
+  auto* outputs = new CustomOutputsPanel(
+      *bloc, args.configuration,
+      [panel, bloc] { canTxFrameDialogOpener()(panel, *bloc, {}); },
+      [panel, bloc](const std::vector<CanbusOutput*>& group) { canTxFrameDialogOpener()(panel, *bloc, group); });
+  layout->addWidget(outputs, 1);
   return panel;
 }
 
@@ -64,8 +71,13 @@ bool streamingOf(const CandumpState& state) { return std::holds_alternative<Cand
 }  // namespace
 
 CanSidePanelFactory& canSidePanelFactory() {
-  static CanSidePanelFactory factory = placeholderSidePanel;
+  static CanSidePanelFactory factory = defaultSidePanel;
   return factory;
+}
+
+CanTxFrameDialogOpener& canTxFrameDialogOpener() {
+  static CanTxFrameDialogOpener opener = [](QWidget*, CandumpBloc&, const std::vector<CanbusOutput*>&) {};
+  return opener;
 }
 
 CanRxGroupDialogOpener& canRxGroupDialogOpener() {

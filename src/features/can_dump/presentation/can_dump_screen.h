@@ -47,6 +47,12 @@ struct CanSidePanelArgs {
 };
 using CanSidePanelFactory = std::function<QWidget*(const CanSidePanelArgs& args, QWidget* parent)>;
 CanSidePanelFactory& canSidePanelFactory();
+// Opens the transmit frame dialog for a new frame (no outputs) or for a frame's outputs; a no-op
+// until that dialog joins.
+class CanbusOutput;
+using CanTxFrameDialogOpener =
+    std::function<void(QWidget* page, CandumpBloc& bloc, const std::vector<CanbusOutput*>& outputs)>;
+CanTxFrameDialogOpener& canTxFrameDialogOpener();
 // Opens the CAN receive group dialog for a new group ("Custom Input"); a no-op until it joins.
 using CanRxGroupDialogOpener = std::function<void(QWidget* page, CandumpBloc& bloc)>;
 CanRxGroupDialogOpener& canRxGroupDialogOpener();

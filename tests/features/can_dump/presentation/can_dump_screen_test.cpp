@@ -42,6 +42,11 @@
 #include "model/config/configuration_state.h"
 #include "model/io_device_model.h"
 #include "model/kinds/canbus_network.h"
+#include "model/kinds/canbus_output.h"
+#include "model/kinds/canbus_factory.h"
+#include "model/device_parameter.h"
+#include "features/can_dump/presentation/custom_outputs_panel.h"
+#include "components/dialogs/confirmation_dialog.h"
 #include "shell/domain/app_holders.h"
 #include "shell/domain/service_registration.h"
 #include "shell/presentation/app_shell.h"
@@ -63,9 +68,27 @@ using test::waitUntil;
 
 constexpr auto kSerial = "ZOZ1";
 
-// Networks with CAN IDs 1 and 3; the unit's device type has CAN pins for buses 1 and 2.
-QByteArray configurationBlob() {
+// Networks with CAN IDs 1 and 3; the unit's device type has CAN pins for buses 1 and 2. With
+// `outputs`, transmit channels: three of frame 0x100 on network 2 at offsets 4, 0 and 2, and
+// one of the same identifier on network 1.
+QByteArray configurationBlob(bool outputs = false) {
   auto configuration = ConfigDeserialize::empty();
+  if (outputs) {
+    const struct {
+      int net, offset;
+      const char* name;
+    } channels[] = {{2, 4, "Gear"}, {2, 0, "Pressure"}, {2, 2, "Torque"}, {1, 0, "Lamp"}};
+    for (const auto& c : channels) {
+      auto output = configuration->canbusFactory().createCanbusOutput();
+      output->setItemName(c.name);
+      output->canId->setValue(qint64(c.net));
+      output->frameId->setValue(qint64(0x100));
+      output->offset->setValue(qint64(c.offset));
+      output->length->setValue(qint64(2));
+      output->defaultValue->setValue(qint64(c.offset * 10));
+      configuration->ioDeviceModel().addDevice(std::move(output));
+    }
+  }
   for (int id : {3, 1}) {
     auto network = std::make_unique<CanbusNetwork>();
     network->setPin(id);
@@ -414,6 +437,37 @@ TEST_F(CanWindow, AWaitingDropIsOpenedWhenThePageOpens) {
   ASSERT_TRUE(waitUntil([&] { return screen()->tabCount() == 2; }));
   EXPECT_EQ(screen()->tabTitles()[1], "early.candump");
   EXPECT_FALSE(CanDumpScreen::pendingImportRequest().value());
+}
+
+TEST_F(CanWindow, TransmitFramesAreListedAndDeletedAfterTheQuestion) {
+  unit.setSegment(0, configurationBlob(true));
+  startWindow();
+  openPage();
+  auto* panel = screen()->findChild<CustomOutputsPanel*>();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->findChild<QPushButton*>("addTxFrame")->isEnabled());
+  EXPECT_EQ(panel->frameTitles(), (QStringList{"CAN 1 • 0x100", "CAN 2 • 0x100"}));
+  panel->toggleFrame("2:256:0");
+  QStringList channels;
+  for (auto* row : panel->findChildren<QFrame*>("txChannel")) channels << row->findChildren<QLabel*>()[1]->text();
+  EXPECT_EQ(channels.size(), 3);
+  EXPECT_TRUE(channels.contains("offset 4 • len 2"));
+  shot(app->window.get(), "tx_panel");
+
+  panel->confirmDeleteFrame("2:256:0");
+  ContentDialog* ask = waitForDialog("Delete CAN Bus Tx Frame");
+  ASSERT_TRUE(ask);
+  QStringList words;
+  for (auto* l : ask->findChildren<QLabel*>()) words << l->text();
+  EXPECT_TRUE(words.contains("Are you sure you want to delete this Tx frame and its 3 channel(s)?"));
+  ask->button("Cancel")->click();
+  QTest::qWait(50);
+  EXPECT_EQ(panel->frameTitles().size(), 2);
+  panel->confirmDeleteFrame("2:256:0");
+  ask = waitForDialog("Delete CAN Bus Tx Frame");
+  ASSERT_TRUE(ask);
+  qobject_cast<ConfirmationDialog*>(ask)->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return panel->frameTitles() == QStringList{"CAN 1 • 0x100"}; }));
 }
 
 class CanWindowLooks : public CanWindow, public ::testing::WithParamInterface<ThemeMode> {};
