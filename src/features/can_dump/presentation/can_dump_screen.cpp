@@ -509,11 +509,15 @@ BoolNotifier* CanDumpScreen::expertMode(int index) const {
 
 void CanDumpScreen::addTab(QWidget* body, const QString& title, BoolNotifier* flag) {
   expertModes_.push_back(flag);
+  watchExpertFlag(flag);
+  tabs_->addTab(body, title);
+}
+
+void CanDumpScreen::watchExpertFlag(BoolNotifier* flag) {
   connect(flag, &BoolNotifier::changed, this, [this] {
     applyLayout();
     rebuildCommands();
   });
-  tabs_->addTab(body, title);
 }
 
 void CanDumpScreen::applyLayout() {
@@ -562,10 +566,7 @@ void CanDumpScreen::replaceCurrentImportedTab(const QString& name, const QByteAr
   const int index = selectedTab();
   if (index <= 0) return openImportedBytes(name, bytes);
   auto* flag = new BoolNotifier(false, this);
-  connect(flag, &BoolNotifier::changed, this, [this] {
-    applyLayout();
-    rebuildCommands();
-  });
+  watchExpertFlag(flag);
   QWidget* old = tabs_->widget(index);
   BoolNotifier* oldFlag = expertModes_[std::size_t(index)];
   expertModes_[std::size_t(index)] = flag;

@@ -114,6 +114,7 @@ class CanDumpScreen : public QWidget {
   void openSettings();
   void openImportDialog();
   void addTab(QWidget* body, const QString& title, BoolNotifier* flag);
+  void watchExpertFlag(BoolNotifier* flag);
   std::shared_ptr<ConfigDeserialize> loadedConfig() const;
 
   CandumpBloc& bloc_;
