@@ -368,6 +368,29 @@ TEST_F(CanWindow, SettingsReachTheUnitAndARefusalShowsTheErrorBar) {
   (void)before;
 }
 
+TEST_F(CanWindow, ARefusalBeforeTheFirstFrameShowsOverTheEmptyCard) {
+  unit.setCandumpRate(std::chrono::milliseconds(1000000));  // a silent bus
+  unit.setCanAnswer(SimulatedUnit::CanAnswer::fault);
+  startWindow();
+  connectUnit();
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<CandumpStreaming>(bloc().state()); }));
+  EXPECT_FALSE(screen()->errorBarShown());
+  trigger("CAN Settings");
+  ContentDialog* dialog = waitForDialog("CAN Bus Settings");
+  ASSERT_TRUE(dialog);
+  dialog->button("Apply")->click();
+  ASSERT_TRUE(waitUntil([&] { return screen()->errorBarShown(); }));
+  EXPECT_EQ(screen()->liveEmptyText(), "NO CAN FRAMES RECEIVED YET");
+  // An accepted setting clears it.
+  unit.setCanAnswer(SimulatedUnit::CanAnswer::ok);
+  trigger("CAN Settings");
+  dialog = waitForDialog("CAN Bus Settings");
+  ASSERT_TRUE(dialog);
+  dialog->button("Apply")->click();
+  ASSERT_TRUE(waitUntil([&] { return !screen()->errorBarShown(); }));
+}
+
 TEST_F(CanWindow, DroppedDumpsOpenTabsAndAskBeforeReplacing) {
   startWindow();
   openPage();
