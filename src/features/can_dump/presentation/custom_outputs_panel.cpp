@@ -1,6 +1,7 @@
 #include "features/can_dump/presentation/custom_outputs_panel.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -113,7 +114,12 @@ void CustomOutputsPanel::refresh() {
   if (!m) return;
   // Removals act on the bound model: bind the loaded one (the receive panel does the same).
   if (bloc_.ioModel() != m) bloc_.add(CandumpBindIoModel{m});
-  const auto groups = groupCanOutputs(*m);
+  auto groups = groupCanOutputs(*m);
+  // A frame lists its channels by their place in the frame.
+  for (auto& group : groups)
+    std::stable_sort(group.members.begin(), group.members.end(), [](const CanbusOutput* a, const CanbusOutput* b) {
+      return valueOf(a->offset) < valueOf(b->offset);
+    });
   if (groups.empty()) {
     auto* none = new QLabel(QStringLiteral("No TX frames"));
     none->setObjectName(QStringLiteral("noTxFrames"));

@@ -473,8 +473,7 @@ TEST_F(CanWindow, TransmitFramesAreListedAndDeletedAfterTheQuestion) {
   panel->toggleFrame("2:256:0");
   QStringList channels;
   for (auto* row : panel->findChildren<QFrame*>("txChannel")) channels << row->findChildren<QLabel*>()[1]->text();
-  EXPECT_EQ(channels.size(), 3);
-  EXPECT_TRUE(channels.contains("offset 4 • len 2"));
+  EXPECT_EQ(channels, (QStringList{"offset 0 • len 2", "offset 2 • len 2", "offset 4 • len 2"}));
   shot(app->window.get(), "tx_panel");
 
   panel->confirmDeleteFrame("2:256:0");
