@@ -22,6 +22,7 @@
 #include "features/can_dump/domain/imported_playback.h"
 #include "link/serial_device_data_source.h"
 #include "link/serial_frames.h"
+#include "fed_can_repository.h"
 
 using namespace oskro;
 
@@ -82,18 +83,7 @@ void BM_ImportTwoMillionLines(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportTwoMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A capture repository fed by the benchmark with the frames it decodes.
-class FedRepository final : public CanRepository {
- public:
-  QCoro::Task<bool> startCandump() override { co_return true; }
-  QCoro::Task<bool> stopCandump() override { co_return true; }
-  QCoro::Task<ResponseStatus> setupBaudrate(int, int, bool, int) override { co_return ResponseStatus{}; }
-  QCoro::Task<ResponseStatus> setupTermination(int, bool) override { co_return ResponseStatus{}; }
-  QCoro::Task<ResponseStatus> sendMessage(int, std::uint32_t, QByteArray, bool, bool, bool) override {
-    co_return ResponseStatus{};
-  }
-  void feed(const CanFrame& frame) { emit frameReceived(frame); }
-};
+using bench::FedRepository;
 
 void BM_CaptureSerialToTable(benchmark::State& state) {
   app();

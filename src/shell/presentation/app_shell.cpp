@@ -21,6 +21,7 @@
 #include "core/storage/storage_paths.h"
 #include "features/configuration/domain/transmission_config_cubit.h"
 #include "features/configuration/presentation/device_configuration_screen.h"
+#include "features/can_dump/presentation/can_dump_screen.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "features/expert_mode/presentation/config_compare_screen.h"
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
@@ -212,6 +213,11 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   // The firmware loader page makes its own holder on every visit.
   provide(routes::firmwareLoader, [context](QWidget* parent) -> QWidget* {
     return new LoaderScreen(&context->holders->serialDeviceCubit(), parent);
+  });
+  // The CAN dump page; its capture ends when the page goes.
+  provide(routes::canDump, [context](QWidget* parent) -> QWidget* {
+    return new CanDumpScreen(context->holders->candumpBloc(), context->holders->serialDeviceCubit(),
+                             context->holders->configurationCubit(), parent);
   });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.

@@ -1,0 +1,259 @@
+#include "features/can_dump/presentation/custom_outputs_panel.h"
+
+#include <QBoxLayout>
+#include <algorithm>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+
+#include "components/dialogs/confirmation_dialog.h"
+#include "components/dialogs/content_dialog.h"
+#include "components/icons/icons.h"
+#include "features/can_dump/domain/can_rx_groups.h"
+#include "features/can_dump/domain/candump_bloc.h"
+#include "features/can_dump/presentation/can_dump_theme.h"
+#include "features/configuration/domain/configuration_cubit.h"
+#include "model/config/config_deserialize.h"
+#include "model/config/configuration_state.h"
+#include "model/device_parameter.h"
+#include "model/io_device_model.h"
+#include "model/kinds/canbus_output.h"
+
+namespace oskro {
+
+namespace {
+
+qint64 valueOf(const DeviceParameter* p) { return p ? p->intValue().value_or(0) : 0; }
+
+QToolButton* iconButton(Icon icon, const QString& name) {
+  auto* b = new QToolButton;
+  b->setObjectName(name);
+  b->setAutoRaise(true);
+  b->setIcon(themedIcon(icon, b->palette().color(QPalette::Text)));
+  return b;
+}
+
+QString muted() { return can_dump_theme::isDark() ? QStringLiteral("#9A9A9A") : QStringLiteral("#6E6E6E"); }
+
+// A row that reports a press anywhere outside its buttons.
+class TapRow : public QFrame {
+ public:
+  std::function<void()> onTap;
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && onTap) onTap();
+  }
+};
+
+}  // namespace
+
+CustomOutputsPanel::CustomOutputsPanel(CandumpBloc& bloc, ConfigurationCubit* configuration, OnAdd onAdd,
+                                       OnEditGroup onEditGroup, QWidget* parent)
+    : QWidget(parent),
+      bloc_(bloc),
+      configuration_(configuration),
+      onAdd_(std::move(onAdd)),
+      onEditGroup_(std::move(onEditGroup)),
+      chevron_(new QToolButton),
+      add_(new QPushButton(QStringLiteral("+ Add"))),
+      body_(new QWidget) {
+  setObjectName(QStringLiteral("customOutputsPanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(6);
+  auto* header = new QHBoxLayout;
+  chevron_->setAutoRaise(true);
+  chevron_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  chevron_->setText(QStringLiteral("TX"));
+  chevron_->setStyleSheet(QStringLiteral("QToolButton { font-weight: 600; border: none; }"));
+  connect(chevron_, &QToolButton::clicked, this, [this] {
+    expanded_ = !expanded_;
+    refresh();
+  });
+  add_->setObjectName(QStringLiteral("addTxFrame"));
+  connect(add_, &QPushButton::clicked, this, [this] {
+    if (onAdd_) onAdd_();
+  });
+  header->addWidget(chevron_);
+  header->addStretch(1);
+  header->addWidget(add_);
+  layout->addLayout(header);
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_ = new QVBoxLayout(body_);
+  list_->setContentsMargins(0, 0, 0, 0);
+  list_->setSpacing(0);
+  scroll->setWidget(body_);
+  layout->addWidget(scroll, 1);
+  body_->setProperty("scroll", QVariant::fromValue<QObject*>(scroll));
+  if (configuration_) connect(configuration_, &ConfigurationCubit::stateChanged, this, [this] { refresh(); });
+  can_dump_theme::follow(this, [this] { refresh(); });
+}
+
+IODeviceModel* CustomOutputsPanel::model() const {
+  if (!configuration_ || !ConfigurationStateX::isReady(configuration_->state())) return nullptr;
+  auto config = ConfigurationStateX::config(configuration_->state());
+  return config ? &config->ioDeviceModel() : nullptr;
+}
+
+void CustomOutputsPanel::refresh() {
+  IODeviceModel* m = model();
+  add_->setEnabled(m != nullptr);
+  chevron_->setIcon(themedIcon(expanded_ ? Icon::chevronDown : Icon::chevronRight, palette().color(QPalette::Text)));
+  if (auto* scroll = qobject_cast<QWidget*>(body_->property("scroll").value<QObject*>())) scroll->setVisible(expanded_);
+  while (QLayoutItem* item = list_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (!m) return;
+  // Removals act on the bound model: bind the loaded one (the receive panel does the same).
+  if (bloc_.ioModel() != m) bloc_.add(CandumpBindIoModel{m});
+  auto groups = groupCanOutputs(*m);
+  // A frame lists its channels by their place in the frame.
+  for (auto& group : groups)
+    std::stable_sort(group.members.begin(), group.members.end(), [](const CanbusOutput* a, const CanbusOutput* b) {
+      return valueOf(a->offset) < valueOf(b->offset);
+    });
+  if (groups.empty()) {
+    auto* none = new QLabel(QStringLiteral("No TX frames"));
+    none->setObjectName(QStringLiteral("noTxFrames"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
+    list_->addWidget(none, 1);
+    return;
+  }
+  int index = 0;
+  for (const auto& group : groups) {
+    const QString key = group.key.text();
+    auto* row = new TapRow;
+    row->setObjectName(QStringLiteral("txFrame"));
+    row->setProperty("key", key);
+    row->setStyleSheet(QStringLiteral("#txFrame { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
+    row->onTap = [this, key] { toggleFrame(key); };
+    auto* r = new QHBoxLayout(row);
+    r->setContentsMargins(6, 4, 6, 4);
+    auto* chevron = new QLabel;
+    chevron->setPixmap(iconPixmap(expandedGroups_.contains(key) ? Icon::chevronDown : Icon::chevronRight,
+                                  palette().color(QPalette::Text), 16, devicePixelRatioF()));
+    auto* title = new QLabel(QStringLiteral("CAN %1 • %2").arg(group.key.canId).arg(formatFrameId(group.key.frameId)));
+    title->setObjectName(QStringLiteral("txFrameTitle"));
+    auto* count = new QLabel(QStringLiteral("%1 channels").arg(group.members.size()));
+    count->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
+    auto* edit = iconButton(Icon::edit, QStringLiteral("editFrame"));
+    auto* remove = iconButton(Icon::trash, QStringLiteral("deleteFrame"));
+    const std::vector<CanbusOutput*> outputs = group.members;
+    connect(edit, &QToolButton::clicked, this, [this, outputs] {
+      if (onEditGroup_) onEditGroup_(outputs);
+    });
+    connect(remove, &QToolButton::clicked, this, [this, key] { confirmDeleteFrame(key); });
+    // Title over the channel count, so a narrow pane keeps the buttons in view.
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(title);
+    texts->addWidget(count);
+    r->addWidget(chevron);
+    r->addLayout(texts, 1);
+    r->addWidget(edit);
+    r->addWidget(remove);
+    list_->addWidget(row);
+    if (!expandedGroups_.contains(key)) continue;
+    int channel = 0;
+    for (CanbusOutput* output : group.members) {
+      auto* line = new QFrame;
+      line->setObjectName(QStringLiteral("txChannel"));
+      line->setStyleSheet(QStringLiteral("#txChannel { background: %1; }").arg(can_dump_theme::zebra(channel++ % 2 == 0).name()));
+      auto* l = new QHBoxLayout(line);
+      l->setContentsMargins(24, 2, 6, 2);
+      auto* name = new QLabel(output->itemName());
+      auto* value = new QLabel(QString::number(valueOf(output->defaultValue)));
+      value->setFont(can_dump_theme::monoFont());
+      value->setFixedWidth(56);
+      auto* where = new QLabel(QStringLiteral("offset %1 • len %2").arg(valueOf(output->offset)).arg(valueOf(output->length)));
+      QFont small = can_dump_theme::monoFont();
+      if (small.pixelSize() > 0) small.setPixelSize(std::max(9, small.pixelSize() - 2));
+      else small.setPointSizeF(std::max(7.0, small.pointSizeF() - 1));
+      where->setFont(small);
+      where->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
+      auto* editChannelButton = iconButton(Icon::edit, QStringLiteral("editChannel"));
+      connect(editChannelButton, &QToolButton::clicked, this, [this, output] { editChannel(output); });
+      // Name over "offset • len", then the default value and the edit button.
+      auto* label = new QVBoxLayout;
+      label->setSpacing(0);
+      label->addWidget(name);
+      label->addWidget(where);
+      l->addLayout(label, 1);
+      l->addWidget(value);
+      l->addWidget(editChannelButton);
+      list_->addWidget(line);
+    }
+  }
+  list_->addStretch(1);
+}
+
+QStringList CustomOutputsPanel::frameTitles() const {
+  QStringList out;
+  for (auto* l : body_->findChildren<QLabel*>(QStringLiteral("txFrameTitle"))) out << l->text();
+  return out;
+}
+
+void CustomOutputsPanel::toggleFrame(const QString& key) {
+  if (expandedGroups_.contains(key)) expandedGroups_.remove(key);
+  else expandedGroups_.insert(key);
+  refresh();
+}
+
+void CustomOutputsPanel::confirmDeleteFrame(const QString& key) {
+  IODeviceModel* m = model();
+  if (!m) return;
+  std::vector<qint64> ids;
+  for (const auto& group : groupCanOutputs(*m))
+    if (group.key.text() == key)
+      for (CanbusOutput* output : group.members) ids.push_back(output->id);
+  if (ids.empty()) return;
+  auto* dialog = new ConfirmationDialog(
+      QStringLiteral("Delete CAN Bus Tx Frame"),
+      QStringLiteral("Are you sure you want to delete this Tx frame and its %1 channel(s)?").arg(ids.size()),
+      QStringLiteral("Delete"), QStringLiteral("Cancel"), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CustomOutputsPanel> self(this);
+  connect(dialog, &QDialog::finished, this, [self, dialog, ids] {
+    if (!self || !dialog->answer()) return;
+    for (qint64 id : ids) self->bloc_.add(CandumpRemoveCustomOutput{id});
+    QTimer::singleShot(0, self, [self] {
+      if (self) self->refresh();
+    });
+  });
+  dialog->open();
+}
+
+void CustomOutputsPanel::editChannel(CanbusOutput* output) {
+  if (!model() || !output) return;
+  auto* dialog = new ContentDialog(QStringLiteral("Edit CAN Signal"), this);
+  dialog->setObjectName(QStringLiteral("editCanSignal"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  auto* alias = new QLineEdit(output->itemName());
+  alias->setObjectName(QStringLiteral("alias"));
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel(QStringLiteral("Alias")));
+  row->addWidget(alias, 1);
+  dialog->body()->addLayout(row);
+  // Every keystroke renames the output at once; nothing is rolled back on "Close".
+  connect(alias, &QLineEdit::textEdited, dialog, [output](const QString& text) { output->setItemName(text); });
+  QPointer<CustomOutputsPanel> self(this);
+  dialog->addButton(QStringLiteral("Close"), false, [dialog] { dialog->reject(); });
+  dialog->addButton(QStringLiteral("Save"), true, [dialog, alias, output, self] {
+    output->setItemName(alias->text());
+    dialog->accept();
+    if (self) self->refresh();
+  });
+  dialog->setMaximumContentSize(720, 640);
+  dialog->open();
+}
+
+}  // namespace oskro
