@@ -23,6 +23,7 @@
 #include "components/theme/app_style.h"
 #include "components/theme/theme_colors.h"
 #include "features/configuration/presentation/pinout_viz_page.h"
+#include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/config/config_deserialize.h"
 #include "model/device_parameter.h"
 #include "model/io_device.h"
@@ -232,31 +233,20 @@ void applyFormStyle(QWidget* widget) {
 
 // ---- parameter trees -------------------------------------------------------------------------
 
-namespace {
-ParameterTreeFactory& treeFactory() {
-  static ParameterTreeFactory factory;
-  return factory;
-}
-
-// Stands in for the parameter editor's tree: each child with its value, read-only.
-QWidget* placeholderTree(const ParameterTreeRequest& request, QWidget* parent) {
-  auto* tree = new QTreeWidget(parent);
-  tree->setObjectName(QStringLiteral("parameterTree"));
-  tree->setColumnCount(2);
-  tree->setHeaderHidden(true);
-  tree->setRootIsDecorated(false);
-  if (request.parent)
-    for (const auto& child : request.parent->children())
-      new QTreeWidgetItem(tree, {child->name(), valueToString(child->value())});
-  tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  return tree;
-}
-}  // namespace
-
-void setParameterTreeFactory(ParameterTreeFactory factory) { treeFactory() = std::move(factory); }
-
 QWidget* makeParameterTree(const ParameterTreeRequest& request, QWidget* parent) {
-  return treeFactory() ? treeFactory()(request, parent) : placeholderTree(request, parent);
+  auto* tree = new ParameterTreeView(parent);
+  tree->setObjectName(QStringLiteral("parameterTree"));
+  ParameterTreeItems items;
+  if (request.parent) {
+    const QColor fill = neutralRowFill();
+    const auto& children = request.parent->children();
+    for (int i = 0; i < static_cast<int>(children.size()); ++i)
+      items.push_back(ParameterTreeItemBuilder::build(fill, i, request.model, [](IODevice*, const QString&) {},
+                                                      children[static_cast<size_t>(i)].get(), request.pins,
+                                                      {.isTopLevel = false, .onRemove = {}, .removable = false}));
+  }
+  tree->setItems(std::move(items));
+  return tree;
 }
 
 // ---- dialogs ---------------------------------------------------------------------------------

@@ -65,15 +65,13 @@ QWidget* coloredTabBody(int index, QWidget* content, QWidget* parent = nullptr);
 QString formStyleSheet();
 void applyFormStyle(QWidget* widget);
 
-// The parameter tree of a setup dialog: one item per child of `parent`. The editors of the
-// tree come from the parameter editor; until they are installed a read-only list stands in.
+// The parameter tree of a setup dialog: one item per child of `parent`, with the parameter
+// editor's rows (not removable; a rename changes nothing else).
 struct ParameterTreeRequest {
   IODeviceModel* model = nullptr;
   DeviceParameter* parent = nullptr;
   QList<ConnectorPin> pins;
 };
-using ParameterTreeFactory = std::function<QWidget*(const ParameterTreeRequest&, QWidget* parent)>;
-void setParameterTreeFactory(ParameterTreeFactory factory);
 QWidget* makeParameterTree(const ParameterTreeRequest& request, QWidget* parent);
 
 // The dialogs; each is shown non-modally over the parent's window and deletes itself when

@@ -487,8 +487,7 @@ void ControllerTreeView::openDeviceDialog(IODevice* device) {
   auto* tree = new ParameterTreeView;
   const QList<ConnectorPin> pins =
       config_->deviceType.connectors.isEmpty() ? QList<ConnectorPin>{} : config_->deviceType.connectors.first().pins;
-  QColor fill = ThemeColors::current().text;
-  fill.setAlphaF(0.05f);
+  const QColor fill = neutralRowFill();
   const auto fillTree = std::make_shared<std::function<void()>>();
   *fillTree = [=, this] {
     if (!target) return;

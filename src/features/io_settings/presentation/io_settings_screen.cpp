@@ -52,11 +52,6 @@ QList<ConnectorPin> pinChoices(const ConfigDeserialize& config) {
 }
 
 // The faint fill of even rows.
-QColor rowFill() {
-  QColor c = ThemeColors::current().text;
-  c.setAlphaF(0.05f);
-  return c;
-}
 }  // namespace
 
 QString noConfigurationNotice() {
@@ -253,7 +248,7 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
   const auto onRemove = [self](DeviceParameter* root) {
     if (self) self->removeDevice(root);
   };
-  const QColor fill = rowFill();
+  const QColor fill = neutralRowFill();
   ParameterTreeItems items;
   for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
     const CategoryEntry& entry = entries[static_cast<size_t>(row)];

@@ -41,6 +41,12 @@ class RowFrame : public QWidget {
 
 QColor alternatingRowFill(const QColor& color, int index) { return index % 2 == 0 ? color : QColor(Qt::transparent); }
 
+QColor neutralRowFill() {
+  QColor c = ThemeColors::current().text;
+  c.setAlphaF(0.05f);
+  return c;
+}
+
 // ---------------------------------------------------------------------------------------
 
 CircleDeleteButton::CircleDeleteButton(QWidget* parent) : QAbstractButton(parent) {

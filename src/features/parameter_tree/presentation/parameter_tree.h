@@ -107,5 +107,7 @@ class ParameterTreeItemBuilder {
 
 // The fill of a row at `index`: `color` at even positions, clear at odd ones.
 QColor alternatingRowFill(const QColor& color, int index);
+// The look's neutral fill of tree rows: its text colour at 5 %.
+QColor neutralRowFill();
 
 }  // namespace oskro
