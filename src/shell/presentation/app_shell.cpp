@@ -19,6 +19,7 @@
 #include "core/storage/kv_store.h"
 #include "core/storage/storage_bootstrap.h"
 #include "core/storage/storage_paths.h"
+#include "features/datalogger/presentation/data_logger_screen.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "features/expert_mode/presentation/config_compare_screen.h"
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
@@ -197,6 +198,12 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   // The firmware loader page makes its own holder on every visit.
   provide(routes::firmwareLoader, [context](QWidget* parent) -> QWidget* {
     return new LoaderScreen(&context->holders->serialDeviceCubit(), parent);
+  });
+  // The data logger page; its record outlives the page.
+  provide(routes::dataLogger, [context](QWidget* parent) -> QWidget* {
+    AppHolders& h = *context->holders;
+    return new DataLoggerScreen({&h.dataLoggerCubit(), &h.deviceLiveDataBloc(), &h.serialDeviceCubit(), h.configurationCubit()},
+                                parent);
   });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.
