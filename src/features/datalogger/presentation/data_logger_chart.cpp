@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>

@@ -1,6 +1,9 @@
 #include "features/datalogger/presentation/data_logger_screen.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDragEnterEvent>
+#include <QLabel>
+#include <QSet>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "components/controls/info_bar.h"
@@ -81,31 +85,19 @@ std::shared_ptr<LogFileDialogs>& sharedDialogs() {
   return dialogs;
 }
 
-// Waits for a parse that the page cancels when it goes: ends on the parse's end or on the page's.
-class ImportParse : public QObject {
-  Q_OBJECT
- public:
-  ImportParse(QByteArray bytes, QObject* page, std::function<void(double)> onProgress) : task_(new LogParseTask(std::move(bytes), this)) {
-    connect(task_, &LogParseTask::progress, this, std::move(onProgress));
-    connect(task_, &LogParseTask::done, this, &ImportParse::ended);
-    connect(page, &QObject::destroyed, this, [this] {
-      cancelled_ = true;
-      task_->cancel();
-      QMetaObject::invokeMethod(this, &ImportParse::ended, Qt::QueuedConnection);
-    });
-    task_->start();
-  }
-  bool cancelled() const { return cancelled_; }
-  LogParseTask* task() const { return task_; }
- signals:
-  void ended();
-
- private:
-  LogParseTask* task_;
-  bool cancelled_ = false;
-};
-
 }  // namespace
+
+LogImportParse::LogImportParse(QByteArray bytes, QObject* page, std::function<void(double)> onProgress)
+    : task_(new LogParseTask(std::move(bytes), this)) {
+  connect(task_, &LogParseTask::progress, this, std::move(onProgress));
+  connect(task_, &LogParseTask::done, this, &LogImportParse::ended);
+  connect(page, &QObject::destroyed, this, [this] {
+    cancelled_ = true;
+    task_->cancel();
+    QMetaObject::invokeMethod(this, &LogImportParse::ended, Qt::QueuedConnection);
+  });
+  task_->start();
+}
 
 std::shared_ptr<LogFileDialogs> LogFileDialogs::shared() {
   if (!sharedDialogs()) sharedDialogs() = std::make_shared<NativeLogFileDialogs>();
@@ -443,12 +435,12 @@ QCoro::Task<> DataLoggerScreen::importLogContentIntoNewTab(QByteArray bytes, QSt
   s.importProgress = 0;
   placeOverlays();
   QPointer<DataLoggerScreen> self(this);
-  auto* parse = new ImportParse(std::move(bytes), this, [self](double fraction) {
+  auto* parse = new LogImportParse(std::move(bytes), this, [self](double fraction) {
     if (!self) return;
     session().importProgress = fraction;
     self->placeOverlays();
   });
-  co_await qCoro(parse, &ImportParse::ended);
+  co_await qCoro(parse, &LogImportParse::ended);
   parse->deleteLater();
   if (!self || parse->cancelled()) co_return;
   if (!parse->task()->errorText().isEmpty()) throw LogParseError(parse->task()->errorText().toStdString());
@@ -598,4 +590,3 @@ void DataLoggerScreen::dropEvent(QDropEvent* event) {
 
 }  // namespace oskro
 
-#include "data_logger_screen.moc"

@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ class ExportLogsDialogs;
 class LogDropHintPanel;
 class LogDropOverlay;
 class LogImportOverlay;
+class LogParseTask;
 class SerialDeviceCubit;
 
 // A log chosen in the open dialog: its file name (without folders) and content.
@@ -79,6 +81,22 @@ struct DataLoggerScreenSession {
 
   DataLoggerScreenSession();
   ~DataLoggerScreenSession();
+};
+
+// One parse of an imported log that the page cancels when it goes: `ended` comes when the
+// parse ends or, cancelled, once the page is gone.
+class LogImportParse : public QObject {
+  Q_OBJECT
+ public:
+  LogImportParse(QByteArray bytes, QObject* page, std::function<void(double)> onProgress);
+  bool cancelled() const { return cancelled_; }
+  LogParseTask* task() const { return task_; }
+ signals:
+  void ended();
+
+ private:
+  LogParseTask* task_;
+  bool cancelled_ = false;
 };
 
 // A log read from a dropped item.

@@ -1,5 +1,6 @@
 #include "features/datalogger/presentation/data_logger_tab_body.h"
 
+#include <QCoro/QCoroTimer>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 #include "components/dialogs/confirmation_dialog.h"

@@ -10,6 +10,7 @@
 #include "components/icons/icons.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
 class QToolButton;
@@ -77,7 +78,7 @@ class DataLoggerTabBody : public QWidget {
   DataLoggerScreen& screen_;
   Context context_;
   QWidget* toolbar_;
-  class QHBoxLayout* toolbarRow_;
+  QHBoxLayout* toolbarRow_;
   std::map<QString, QToolButton*> items_;
   QComboBox* rate_ = nullptr;
   LivePlotTabStrip* strip_ = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -10,7 +11,6 @@
 #include "core/utils/insertion_ordered_map.h"
 
 class QVariantAnimation;
-class QMenu;
 
 namespace oskro {
 

@@ -1,6 +1,7 @@
 #include "features/datalogger/presentation/plot_column.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
 
 #include "components/controls/info_bar.h"
 #include "components/dialogs/confirmation_dialog.h"
