@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/datalogger/domain/chart_series_data.h"
 #include "features/datalogger/domain/shared_viewport.h"
 #include "features/datalogger/presentation/chart_texts.h"
@@ -17,7 +18,6 @@ class QLabel;
 
 namespace oskro {
 
-class DataLoggerCubit;
 class LegendValueOverlay;
 
 // Makes `holder` the data logger holder of `scope` and everything inside it: charts below find

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/datalogger/domain/plot_spec.h"
 #include "features/datalogger/domain/shared_viewport.h"
 #include "model/log/log_series.h"
@@ -15,7 +16,6 @@ class QToolButton;
 
 namespace oskro {
 
-class DataLoggerCubit;
 class DataLoggerChartPane;
 struct DataLoggerState;
 

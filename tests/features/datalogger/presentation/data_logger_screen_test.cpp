@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -127,7 +128,7 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
     appTheme().setMode(GetParam());
     test::awaitSync(configuration().parseConfig(blob, QString(kSerial), kName, true));
-    ASSERT_TRUE(ConfigurationStateX::isReady(configuration().state()));
+    ASSERT_TRUE(ConfigurationStateX::isReady(configuration().state())) << toString(configuration().state()).toStdString();
     if (connect) {
       enumerator->plugUnit(*unit, {unit->portName(), "USB serial", unit->identity().vendorId, unit->identity().productId,
                                    kSerial, "Unit", "Maker"});
@@ -192,7 +193,7 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
 };
 
 TEST_P(DataLoggerPage, LivePlotPauseResumeExportAndReopenAsFileTab) {
-  start();
+  ASSERT_NO_FATAL_FAILURE(start());
   // Nothing plotted yet: the notice and the hint.
   EXPECT_TRUE(screen->currentBody()->noPlotsNotice()->isVisible());
   EXPECT_EQ(screen->currentBody()->noPlotsNotice()->findChild<QLabel*>("noPlotsText")->text(),
@@ -294,10 +295,10 @@ TEST_P(DataLoggerPage, LivePlotPauseResumeExportAndReopenAsFileTab) {
 }
 
 TEST_P(DataLoggerPage, OverlaysRejectedLogsAndUnsupportedDrops) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   test::InfoBarLog bars(app->window.get());
   // The import overlay while the open dialog is up: "Importing log" at 0 %.
-  dialogs->toOpen = PickedLogFile{"broken.log", QByteArray("#;time;A;\n1;2;3\n")};
+  dialogs->toOpen = PickedLogFile{"broken.log", QByteArray("timestamps;A;\n1;2;\n")};
   item("openLogs")->click();
   ContentDialog* failed = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (failed = test::openContentDialog("Import failed")) != nullptr; }, 10000));
@@ -369,7 +370,7 @@ TEST_P(DataLoggerPage, OverlaysRejectedLogsAndUnsupportedDrops) {
 }
 
 TEST_P(DataLoggerPage, LiveTabStripRenameAddAndClose) {
-  start(false);
+  ASSERT_NO_FATAL_FAILURE(start(false));
   auto* strip = screen->liveBody()->strip();
   ASSERT_TRUE(strip);
   ASSERT_EQ(strip->buttons().size(), 1);
