@@ -357,6 +357,8 @@ TEST_P(DataLoggerPage, OverlaysRejectedLogsAndUnsupportedDrops) {
   g.close();
   QMimeData goodMime;
   goodMime.setUrls({QUrl::fromLocalFile(sheet), QUrl::fromLocalFile(good)});
+  QDragEnterEvent goodEnter(QPoint(200, 200), Qt::CopyAction, &goodMime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(screen, &goodEnter);
   QDropEvent goodDrop(QPointF(200, 200), Qt::CopyAction, &goodMime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(screen, &goodDrop);
   ASSERT_TRUE(waitUntil([&] { return session().fileTabs.size() == 1 && !session().isImporting; }, 10000));
