@@ -386,6 +386,10 @@ void DataLoggerScreen::toggleStartStop() {
     s.liveRunning = false;
     s.loggingArmed = false;
   } else {
+    // A start (not a resume) shows the whole recording until the user zooms, as a start of
+    // acquisition does: acquisition that began before this page existed left the live window
+    // at the empty one.
+    if (!s.loggingArmed && !services_.live->state().fromFile) s.liveViewport->startFullRangeUntilUserInteracts();
     s.loggingArmed = true;
     s.liveRunning = true;
     services_.live->setLiveUpdatesSuppressed(false);

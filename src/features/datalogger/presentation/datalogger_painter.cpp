@@ -204,7 +204,8 @@ void DataloggerPainter::drawText(QPainter& canvas, const QString& text, QPointF 
   if (align & Qt::AlignRight)
     topLeft = QPointF(at.x() - w, at.y() - h / 2);
   else if (align & Qt::AlignHCenter)
-    topLeft = QPointF(at.x() - w / 2, at.y());
+    // Centred, but kept inside the canvas so the last time label is not cut at its edge.
+    topLeft = QPointF(std::clamp(at.x() - w / 2, 0.0, std::max(0.0, canvas.device()->width() - w - 1)), at.y());
   canvas.drawText(QRectF(topLeft, QSizeF(w + 1, h)), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 

@@ -139,6 +139,7 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
       app->holders->serialDeviceCubit().connectById(kSerial);
       ASSERT_TRUE(waitUntil([&] { return isConnected(app->holders->serialDeviceCubit().state()) && unit->loggerRunning(); }, 10000));
     }
+    appTheme().setMode(GetParam());  // the stored look was applied again on the way
     app->router->go(routes::dataLogger);
     ASSERT_TRUE(waitUntil([&] { return (screen = app->window->findChild<DataLoggerScreen*>()) != nullptr; }));
     ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
@@ -231,6 +232,7 @@ TEST_P(DataLoggerPage, LivePlotPauseResumeExportAndReopenAsFileTab) {
   EXPECT_EQ(item("startStop")->text(), "Pause");
   ASSERT_TRUE(waitUntil([&] { return firstChart() && !firstChart()->showsNoData(); }, 10000));
   ASSERT_TRUE(waitUntil([&] { return session().liveViewport->endMs() > 500; }, 10000));
+  EXPECT_EQ(session().liveViewport->startMs(), session().liveViewport->dataStartMs()) << "the whole recording shows";
   shot("live_running");
   const qint64 firstEnd = session().liveViewport->endMs();
   ASSERT_TRUE(waitUntil([&] { return session().liveViewport->endMs() > firstEnd + 300; }, 10000));
