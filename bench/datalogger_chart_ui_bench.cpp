@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include "components/icons/icons.h"
@@ -37,20 +38,29 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-void BM_FileChartRebuildAndPaint(benchmark::State& state) {
-  const SeriesMap series = bigFile(static_cast<int>(state.range(0)), 10'000'000);
+// A 1920 x 400 chart over the series, showing their whole range, with a canvas to paint on.
+struct ChartWorld {
+  explicit ChartWorld(const SeriesMap& series) {
+    provideDataLoggerHolder(&scope, &holder);
+    params.series = series;
+    params.viewport = &viewport;
+    chart = new DataLoggerChart(params, &scope);
+    chart->resize(1920, 400);
+    settle();
+    viewport.showFullRange();
+  }
   DataLoggerCubit holder;
   SharedViewportController viewport;
   QWidget scope;
-  provideDataLoggerHolder(&scope, &holder);
-  DataLoggerChartParams p;
-  p.series = series;
-  p.viewport = &viewport;
-  auto* chart = new DataLoggerChart(p, &scope);
-  chart->resize(1920, 400);
-  settle();
-  viewport.showFullRange();
-  QImage canvas(1920, 400, QImage::Format_ARGB32_Premultiplied);
+  DataLoggerChartParams params;
+  DataLoggerChart* chart = nullptr;
+  QImage canvas{1920, 400, QImage::Format_ARGB32_Premultiplied};
+};
+
+void BM_FileChartRebuildAndPaint(benchmark::State& state) {
+  const SeriesMap series = bigFile(static_cast<int>(state.range(0)), 10'000'000);
+  ChartWorld w(series);
+  auto& [holder, viewport, scope, p, chart, canvas] = w;
   for (auto _ : state) {
     ++p.dataRevision;
     chart->setParams(p);
@@ -61,18 +71,8 @@ void BM_FileChartRebuildAndPaint(benchmark::State& state) {
 
 void BM_FileChartCrosshairRepaint(benchmark::State& state) {
   const SeriesMap series = bigFile(static_cast<int>(state.range(0)), 10'000'000);
-  DataLoggerCubit holder;
-  SharedViewportController viewport;
-  QWidget scope;
-  provideDataLoggerHolder(&scope, &holder);
-  DataLoggerChartParams p;
-  p.series = series;
-  p.viewport = &viewport;
-  auto* chart = new DataLoggerChart(p, &scope);
-  chart->resize(1920, 400);
-  settle();
-  viewport.showFullRange();
-  QImage canvas(1920, 400, QImage::Format_ARGB32_Premultiplied);
+  ChartWorld w(series);
+  auto& [holder, viewport, scope, p, chart, canvas] = w;
   qint64 step = 0;
   for (auto _ : state) {
     holder.setSelectedTimestamp((kBaseMs + (step++ * 7919) % 10'000'000) * 1000);  // the chart rebuilds its view

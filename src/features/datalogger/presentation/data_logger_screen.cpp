@@ -473,6 +473,14 @@ QCoro::Task<> DataLoggerScreen::showImportFailed(QString text) {
   co_await untilDialogEnded(d.data());
 }
 
+QCoro::Task<> DataLoggerScreen::finishImport(QPointer<DataLoggerScreen> self, std::optional<QString> failure) {
+  if (failure && self) co_await self->showImportFailed(*failure);
+  if (self)
+    self->endImport();
+  else
+    session().isImporting = false;
+}
+
 QCoro::Task<> DataLoggerScreen::importFromFileIntoNewTab() {
   if (!beginImport()) co_return;
   QPointer<DataLoggerScreen> self(this);
@@ -487,11 +495,7 @@ QCoro::Task<> DataLoggerScreen::importFromFileIntoNewTab() {
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (failure && self) co_await showImportFailed(*failure);
-  if (self)
-    endImport();
-  else
-    session().isImporting = false;
+  co_await finishImport(self, std::move(failure));
 }
 
 void DataLoggerScreen::onPendingImportRequest() {
@@ -515,11 +519,7 @@ QCoro::Task<> DataLoggerScreen::importPendingDroppedLog(std::shared_ptr<const Pe
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
-  if (failure && self) co_await showImportFailed(*failure);
-  if (self)
-    endImport();
-  else
-    session().isImporting = false;
+  co_await finishImport(self, std::move(failure));
 }
 
 QCoro::Task<> DataLoggerScreen::importDroppedLogs(std::vector<DroppedLog> logs) {
@@ -543,14 +543,9 @@ QCoro::Task<> DataLoggerScreen::importDroppedLogs(std::vector<DroppedLog> logs) 
     session().isImporting = false;
     co_return;
   }
-  if (failure)
-    co_await showImportFailed(*failure);
-  else if (imported == 0)
+  if (!failure && imported == 0)
     InfoBar::showOn(this, QStringLiteral("Unsupported file: Drop a .csv, .log, or .txt log file."), InfoBarSeverity::warning);
-  if (self)
-    endImport();
-  else
-    session().isImporting = false;
+  co_await finishImport(self, std::move(failure));
 }
 
 void DataLoggerScreen::dragEnterEvent(QDragEnterEvent* event) {
@@ -582,11 +577,7 @@ void DataLoggerScreen::dropEvent(QDropEvent* event) {
     logs = readDroppedLogs(event->mimeData());
   } catch (const std::exception& e) {
     const QString text = QString::fromUtf8(e.what());
-    QCoro::connect([](QPointer<DataLoggerScreen> self, QString t) -> QCoro::Task<> {
-      if (!self || !self->beginImport()) co_return;
-      co_await self->showImportFailed(t);
-      if (self) self->endImport();
-    }(this, text), this, [] {});
+    if (beginImport()) QCoro::connect(finishImport(this, text), this, [] {});
     return;
   }
   QCoro::connect(importDroppedLogs(std::move(logs)), this, [] {});

@@ -179,6 +179,8 @@ class DataLoggerScreen : public QWidget {
   void endImport();
   QCoro::Task<> importLogContentIntoNewTab(QByteArray bytes, QString name);
   QCoro::Task<> showImportFailed(QString text);
+  // The end of every import: its failure shown while the page exists, then the flag cleared.
+  static QCoro::Task<> finishImport(QPointer<DataLoggerScreen> self, std::optional<QString> failure);
 
   Services services_;
   QTabBar* tabBar_;

@@ -222,7 +222,10 @@ TEST_P(DataLoggerPage, LivePlotPauseResumeExportAndReopenAsFileTab) {
     if (names.size() < 2 && t->isEnabled() && !t->property("channelName").toString().contains("Slip")) names << t->property("channelName").toString();
   ASSERT_EQ(names.size(), 2);
   for (const QString& n : names) QTest::mouseClick(dialog->tile(n), Qt::LeftButton);
+  dialog->filterField()->setText("ANALOG");  // a filter in capitals matches; the choice stays
+  EXPECT_FALSE(dialog->shownGroups().contains("Calculated Channels"));
   shot("picker");
+  dialog->filterField()->clear();
   dialog->button("Apply")->click();
   ASSERT_TRUE(waitUntil([&] { return !live().state().plots.isEmpty(); }));
   EXPECT_EQ(live().state().plots.first().selectedChannels, names);
