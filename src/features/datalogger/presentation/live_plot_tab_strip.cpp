@@ -76,6 +76,9 @@ LivePlotTabButton::LivePlotTabButton(Params params, QWidget* parent)
   editor_->setFont(titleFont());
   editor_->installEventFilter(this);
   connect(editor_, &QLineEdit::returnPressed, this, [this] { commitEdit(); });
+  connect(editor_, &QLineEdit::textChanged, this, [this] {
+    if (p_.isEditing) relayout();
+  });
   rename_ = new LiveTabIconButton(Icon::edit, QStringLiteral("Rename tab"), [this] {
     if (p_.onStartRename) p_.onStartRename();
   }, this);
@@ -105,7 +108,8 @@ QFont LivePlotTabButton::titleFont() const {
 
 QSize LivePlotTabButton::sizeHint() const {
   const QFontMetricsF fm(titleFont());
-  double w = kPadding * 2 + fm.horizontalAdvance(p_.title.toUpper());
+  // While renamed, the box grows with the text typed (up to its widest).
+  double w = p_.isEditing ? 8 + 12 + fm.horizontalAdvance(editor_->text()) : kPadding * 2 + fm.horizontalAdvance(p_.title.toUpper());
   if (!p_.isEditing && (p_.isActive || hovered_)) w += kIconGap + 20 + (p_.canClose ? 20 : 0);
   return {std::clamp(static_cast<int>(std::ceil(w)), kMinWidth, kMaxWidth), kHeight};
 }

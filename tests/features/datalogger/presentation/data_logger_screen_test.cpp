@@ -138,6 +138,11 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
       }));
       app->holders->serialDeviceCubit().connectById(kSerial);
       ASSERT_TRUE(waitUntil([&] { return isConnected(app->holders->serialDeviceCubit().state()) && unit->loggerRunning(); }, 10000));
+      // Acquisition has started before the page opens, as when the user comes to it later.
+      ASSERT_TRUE(waitUntil([&] {
+        const auto& st = app->holders->deviceLiveDataBloc().state();
+        return std::holds_alternative<DeviceLiveDataStarted>(st) || std::holds_alternative<DeviceLiveDataReceived>(st);
+      }, 10000));
     }
     appTheme().setMode(GetParam());  // the stored look was applied again on the way
     app->router->go(routes::dataLogger);
