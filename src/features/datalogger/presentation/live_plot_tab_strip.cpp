@@ -109,7 +109,7 @@ QFont LivePlotTabButton::titleFont() const {
 QSize LivePlotTabButton::sizeHint() const {
   const QFontMetricsF fm(titleFont());
   // While renamed, the box grows with the text typed (up to its widest).
-  double w = p_.isEditing ? 8 + 12 + fm.horizontalAdvance(editor_->text()) : kPadding * 2 + fm.horizontalAdvance(p_.title.toUpper());
+  double w = p_.isEditing ? 8 + 28 + fm.horizontalAdvance(editor_->text()) : kPadding * 2 + fm.horizontalAdvance(p_.title.toUpper());
   if (!p_.isEditing && (p_.isActive || hovered_)) w += kIconGap + 20 + (p_.canClose ? 20 : 0);
   return {std::clamp(static_cast<int>(std::ceil(w)), kMinWidth, kMaxWidth), kHeight};
 }

@@ -156,7 +156,7 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
   QToolButton* item(const char* name) { return screen->currentBody()->toolbarItem(name); }
   QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
   void shot(const QString& name) {
-    QTest::qWait(60);
+    QTest::qWait(200);  // animations end
     QWidget* window = app->window.get();
     QPixmap picture = window->grab();
     QPainter painter(&picture);
