@@ -157,19 +157,7 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
   QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
   void shot(const QString& name) {
     QTest::qWait(200);  // animations end
-    QWidget* window = app->window.get();
-    QPixmap picture = window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      const QPixmap overlay = dialog->grab();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(test::screenshotDir());
-    EXPECT_TRUE(picture.save(test::screenshotDir() + "/datalogger_" + name + "_" + look() + ".png"));
+    EXPECT_FALSE(test::saveWindowScreenshot(app->window.get(), "datalogger_" + name + "_" + look()).isEmpty());
   }
   ChannelPickerDialog* picker() {
     for (QWidget* w : QApplication::topLevelWidgets())
