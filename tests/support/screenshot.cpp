@@ -1,6 +1,9 @@
 #include "support/screenshot.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 #include "oskro_test_paths.h"
@@ -14,6 +17,22 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
   const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
   const QPixmap pixmap = widget->grab();
   return pixmap.save(path, "PNG") ? path : QString();
+}
+
+QString saveWindowScreenshot(QWidget* window, const QString& name) {
+  QPixmap picture = window->grab();
+  QPainter painter(&picture);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (!dialog || !dialog->isVisible()) continue;
+    const QPixmap overlay = dialog->grab();
+    painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
+    painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
+  }
+  painter.end();
+  QDir().mkpath(screenshotDir());
+  const QString path = QDir(screenshotDir()).filePath(name + QStringLiteral(".png"));
+  return picture.save(path, "PNG") ? path : QString();
 }
 
 }  // namespace oskro::test

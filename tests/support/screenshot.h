@@ -10,6 +10,10 @@ namespace oskro::test {
 // Returns the path written, or an empty string when writing failed.
 QString saveScreenshot(QWidget* widget, const QString& name);
 
+// The window with every visible dialog drawn centred over it on a dimmed backdrop, as the user
+// sees them, written as NAME.png. Returns the path written, or an empty string.
+QString saveWindowScreenshot(QWidget* window, const QString& name);
+
 // The folder screenshots are written to.
 QString screenshotDir();
 

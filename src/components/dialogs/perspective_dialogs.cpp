@@ -177,7 +177,19 @@ void PerspectiveLoadDialog::load(const QString& json) {
   outcome_ = Outcome::selected;
   // Applying the JSON may rebuild the calling view, and this dialog with it.
   QPointer<PerspectiveLoadDialog> self(this);
-  if (onSelected_) onSelected_(json);
+  try {
+    if (onSelected_) onSelected_(json);
+  } catch (const std::exception& e) {
+    // A document the caller cannot use: the dialog stays open and says why.
+    if (!self) return;
+    outcome_ = Outcome::closed;
+    status_->setVisible(true);
+    status_->setText(QString::fromUtf8(e.what()));
+    status_->setProperty("role", "error");
+    status_->style()->unpolish(status_);
+    status_->style()->polish(status_);
+    return;
+  }
   if (self) accept();
 }
 

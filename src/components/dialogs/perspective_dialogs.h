@@ -19,7 +19,8 @@ namespace oskro {
 class MultiSelectFlyout;
 
 // Opens the load dialog for the saved perspectives of a category: load, rename or delete
-// one, or import pasted JSON. `onSelected` receives the JSON to apply. Completes when the
+// one, or import pasted JSON. `onSelected` receives the JSON to apply; when it throws a
+// std::exception, the dialog stays open and shows the exception's text. Completes when the
 // dialog has closed (after any reopening by a delete or a rename). Fails, before any dialog
 // shows, when the store cannot be read; opens nothing when `context` is gone by then.
 QCoro::Task<> showImportPerspectiveDialog(QPointer<QWidget> context, PerspectiveEnum category,

@@ -95,6 +95,16 @@ constexpr std::array kIcons{
     IconEntry{Icon::guideRight, "guideRight", 0xe5c8},          // arrow_forward
     IconEntry{Icon::guideVertical, "guideVertical", 0xea16},    // height
     IconEntry{Icon::guideCenter, "guideCenter", 0xe8d8},        // tab
+    // Data logger
+    IconEntry{Icon::playArrow, "playArrow", 0xe037},      // play_arrow
+    IconEntry{Icon::pause, "pause", 0xe034},              // pause
+    IconEntry{Icon::zoomIn, "zoomIn", 0xe8ff},            // zoom_in
+    IconEntry{Icon::zoomOut, "zoomOut", 0xe900},          // zoom_out
+    IconEntry{Icon::history, "history", 0xe889},          // history
+    IconEntry{Icon::folderOpen, "folderOpen", 0xe2c8},    // folder_open
+    IconEntry{Icon::myLocation, "myLocation", 0xe55c},    // my_location
+    IconEntry{Icon::aspectRatio, "aspectRatio", 0xe85b},  // aspect_ratio
+    IconEntry{Icon::viewQuilt, "viewQuilt", 0xe8f1},      // view_quilt
 };
 
 constexpr bool tableFollowsTheEnum() {
@@ -103,7 +113,7 @@ constexpr bool tableFollowsTheEnum() {
   return true;
 }
 static_assert(tableFollowsTheEnum(), "every icon has its row, in the order of the enum");
-static_assert(static_cast<std::size_t>(Icon::guideCenter) + 1 == kIcons.size(), "every icon has its row");
+static_assert(static_cast<std::size_t>(Icon::viewQuilt) + 1 == kIcons.size(), "every icon has its row");
 
 const IconEntry& entryOf(Icon icon) { return kIcons[static_cast<std::size_t>(icon)]; }
 

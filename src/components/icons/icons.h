@@ -98,6 +98,16 @@ enum class Icon {
   guideRight,
   guideVertical,
   guideCenter,
+  // Data logger
+  playArrow,
+  pause,
+  zoomIn,
+  zoomOut,
+  history,
+  folderOpen,
+  myLocation,
+  aspectRatio,
+  viewQuilt,
 };
 
 // The file the icons are drawn from, as the Debian package installs it.

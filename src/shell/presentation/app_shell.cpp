@@ -22,6 +22,7 @@
 #include "features/configuration/domain/transmission_config_cubit.h"
 #include "features/configuration/presentation/device_configuration_screen.h"
 #include "features/can_dump/presentation/can_dump_screen.h"
+#include "features/datalogger/presentation/data_logger_screen.h"
 #include "features/configuration/presentation/native_config_file_dialogs.h"
 #include "features/expert_mode/presentation/config_compare_screen.h"
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
@@ -218,6 +219,12 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   provide(routes::canDump, [context](QWidget* parent) -> QWidget* {
     return new CanDumpScreen(context->holders->candumpBloc(), context->holders->serialDeviceCubit(),
                              context->holders->configurationCubit(), parent);
+  });
+  // The data logger page; its record outlives the page.
+  provide(routes::dataLogger, [context](QWidget* parent) -> QWidget* {
+    AppHolders& h = *context->holders;
+    return new DataLoggerScreen({&h.dataLoggerCubit(), &h.deviceLiveDataBloc(), &h.serialDeviceCubit(), h.configurationCubit()},
+                                parent);
   });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -503,6 +505,31 @@ TEST_P(PerspectiveDialogScreenshots, Dialogs) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, PerspectiveDialogScreenshots, ::testing::Values(ThemeMode::dark, ThemeMode::light),
                          [](const auto& info) { return info.param == ThemeMode::dark ? "Dark" : "Light"; });
+
+TEST_F(PerspectiveDialogsTest, AnUnusableDocumentKeepsTheDialogOpenWithItsReason) {
+  // The caller rejects the document by throwing: the dialog stays and says why; a usable one closes it.
+  QStringList applied;
+  PerspectiveLoadDialog dialog(
+      PerspectiveEnum::datalogger, {},
+      [&](const QString& json) {
+        if (!json.contains("plots")) throw std::runtime_error("Perspective has no plots.");
+        applied << json;
+      },
+      &context);
+  dialog.show();
+  dialog.importEdit()->setPlainText("{\"layout\": 1}");
+  dialog.importButton()->click();
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.outcome(), PerspectiveLoadDialog::Outcome::closed);
+  EXPECT_EQ(dialog.importStatus()->text(), "Perspective has no plots.");
+  EXPECT_EQ(dialog.importStatus()->property("role").toString(), "error");
+  EXPECT_TRUE(applied.isEmpty());
+  dialog.importEdit()->setPlainText("{\"plots\": []}");
+  dialog.importButton()->click();
+  EXPECT_EQ(applied, QStringList{"{\"plots\": []}"});
+  EXPECT_EQ(dialog.outcome(), PerspectiveLoadDialog::Outcome::selected);
+  EXPECT_FALSE(dialog.isVisible());
+}
 
 }  // namespace
 }  // namespace oskro

@@ -259,6 +259,14 @@ void DataLoggerCubit::setPlotRatio(const QString& plotId, double ratio) {
   publish({.plots = renormalized(std::move(plots))});
 }
 
+void DataLoggerCubit::setPlotRatios(const QList<QPair<QString, double>>& ratios) {
+  QList<PlotSpec> plots = state_.plots;
+  for (const auto& [plotId, ratio] : ratios)
+    for (auto& p : plots)
+      if (p.id == plotId) p.ratio = std::clamp(ratio, 0.1, 0.8);
+  publish({.plots = renormalized(std::move(plots))});
+}
+
 void DataLoggerCubit::setChannelsForPlot(const QString& plotId, const QStringList& channels) {
   const QStringList set = PlotSpec::channelSet(channels);
   QList<PlotSpec> plots = state_.plots;

@@ -64,6 +64,9 @@ class DataLoggerCubit : public QObject {
   std::optional<QString> clonePlotBelow(const QString& plotId);
   void movePlotToIndex(const QString& plotId, int index);
   void setPlotRatio(const QString& plotId, double ratio);
+  // Several ratios as one change: each clamped like setPlotRatio, then one renormalisation (a
+  // splitter drag sets its two neighbours this way, so the bar stays under the pointer).
+  void setPlotRatios(const QList<QPair<QString, double>>& ratios);
   void setChannelsForPlot(const QString& plotId, const QStringList& channels);
   void setPlotLastFilter(const QString& plotId);
 

@@ -262,3 +262,19 @@ TEST(DataLoggerLifetime, CloseStopsEverything) {
   EXPECT_EQ(revisions.count(), 0);
   EXPECT_TRUE(h.liveSeries().isEmpty());
 }
+
+TEST(DataLoggerPlots, TwoRatiosLandAsOneChange) {
+  DataLoggerCubit h;
+  h.addPlot();
+  h.addPlot();
+  QSignalSpy published(&h, &DataLoggerCubit::stateChanged);
+  // A splitter drag of 40 px over 400: 0.6 above, 0.4 below, kept exactly.
+  h.setPlotRatios({{"plot-1", 0.6}, {"plot-2", 0.4}});
+  EXPECT_EQ(published.count(), 1);
+  EXPECT_DOUBLE_EQ(h.state().plots[0].ratio, 0.6);
+  EXPECT_DOUBLE_EQ(h.state().plots[1].ratio, 0.4);
+  // Each value is clamped before the one renormalisation.
+  h.setPlotRatios({{"plot-1", 0.95}, {"plot-2", 0.01}});
+  EXPECT_DOUBLE_EQ(h.state().plots[0].ratio, 0.8 / 0.9);
+  EXPECT_DOUBLE_EQ(h.state().plots[1].ratio, 0.1 / 0.9);
+}

@@ -1,0 +1,437 @@
+// The data logger page end to end: the real application window with a loaded configuration,
+// the simulated unit streaming logger packets, the page reached through its route.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+
+#include "components/controls/info_bar.h"
+#include "components/dialogs/confirmation_dialog.h"
+#include "components/window/app_window.h"
+#include "core/base/timing.h"
+#include "core/platform/standard_folders.h"
+#include "core/preferences/app_theme.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/router.h"
+#include "features/configuration/domain/configuration_cubit.h"
+#include "features/datalogger/domain/data_logger_cubit.h"
+#include "features/datalogger/domain/data_logger_export.h"
+#include "features/datalogger/presentation/channel_picker_dialog.h"
+#include "features/datalogger/presentation/data_logger_chart.h"
+#include "features/datalogger/presentation/data_logger_screen.h"
+#include "features/datalogger/presentation/data_logger_tab_body.h"
+#include "features/datalogger/presentation/live_plot_tab_strip.h"
+#include "features/datalogger/presentation/log_import_overlays.h"
+#include "features/datalogger/presentation/plot_column.h"
+#include "features/live_data/domain/device_live_data_bloc.h"
+#include "link/discovery/serial_device_cubit.h"
+#include "model/config/config_deserialize.h"
+#include "model/config/config_serializer.h"
+#include "model/io_device_model.h"
+#include "model/kinds/analog_input.h"
+#include "model/kinds/digital_input.h"
+#include "shell/domain/app_holders.h"
+#include "shell/domain/service_registration.h"
+#include "shell/presentation/app_shell.h"
+#include "support/app_test_support.h"
+#include "support/await_sync.h"
+#include "support/info_bar_log.h"
+#include "support/screenshot.h"
+#include "support/simulated_port_enumerator.h"
+#include "support/simulated_unit.h"
+#include "support/task_result.h"
+#include "support/wait_until.h"
+
+namespace oskro {
+namespace {
+
+using test::SimulatedUnit;
+using test::waitUntil;
+
+constexpr char kSerial[] = "ZOZ-DL-1";
+constexpr char kName[] = "Bench unit";
+
+QByteArray configurationBlob(int analog, int digital) {
+  auto configuration = ConfigDeserialize::empty();
+  for (int i = 0; i < analog; ++i) configuration->ioDeviceModel().addDevice(std::make_unique<AnalogInput>(i + 1));
+  for (int i = 0; i < digital; ++i) configuration->ioDeviceModel().addDevice(std::make_unique<DigitalInput>(i + 1));
+  return ConfigSerializer(*configuration).encrypt();
+}
+
+// Answers the page's file dialogs: the export's save path, the open dialog's file.
+class ScriptedLogDialogs : public LogFileDialogs, public ExportLogsDialogs {
+ public:
+  QString savePath;
+  std::optional<PickedLogFile> toOpen;
+  int opened = 0;
+  QStringList messages;
+  QCoro::Task<std::optional<PickedLogFile>> openLog(QWidget*) override {
+    ++opened;
+    co_return toOpen;
+  }
+  ExportLogsDialogs& exportDialogs(QWidget*) override { return *this; }
+  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QStringList) override {
+    co_return savePath.isEmpty() ? std::nullopt : std::optional(savePath);
+  }
+  QCoro::Task<> showMessage(QString title, QString, QString) override {
+    messages << title;
+    co_return;
+  }
+};
+
+class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
+ protected:
+  static void SetUpTestSuite() { test::installAppLook(); }
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
+    test::resetApplicationState();
+    DataLoggerScreen::resetSessionForTests();
+    ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
+    dialogs = std::make_shared<ScriptedLogDialogs>();
+    LogFileDialogs::setShared(dialogs);
+    enumerator = std::make_shared<test::SimulatedPortEnumerator>();
+    unit = std::make_unique<SimulatedUnit>();
+    blob = configurationBlob(2, 1);
+    unit->setSegment(0, blob);
+    unit->setSegment(6, SimulatedUnit::transmissionSegment());
+    for (std::uint32_t ch = 0; ch < 256; ++ch) unit->setLoggerValueFunction(ch, SimulatedUnit::loggerSweep(0, 1000 + 100 * static_cast<int>(ch % 7), 40));
+  }
+  void TearDown() override {
+    app.reset();
+    test::runTask(configureSerialPort(nullptr));
+    DataLoggerScreen::resetSessionForTests();
+    LogFileDialogs::setShared(nullptr);
+    test::resetApplicationState();
+    platform::setStandardFolders(nullptr);
+    appTheme().setMode(ThemeMode::dark);
+  }
+
+  void start(bool connect = true) {
+    StartOptions options;
+    auto e = enumerator;
+    options.holders.serialDevice = [e] { return std::make_unique<SerialDeviceCubit>(e, &configureSerialPort); };
+    app = test::awaitSync(startApplication(std::move(options)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
+    appTheme().setMode(GetParam());
+    test::awaitSync(configuration().parseConfig(blob, QString(kSerial), kName, true));
+    ASSERT_TRUE(ConfigurationStateX::isReady(configuration().state())) << toString(configuration().state()).toStdString();
+    if (connect) {
+      enumerator->plugUnit(*unit, {unit->portName(), "USB serial", unit->identity().vendorId, unit->identity().productId,
+                                   kSerial, "Unit", "Maker"});
+      ASSERT_TRUE(waitUntil([&] {
+        const auto& list = app->holders->serialDeviceCubit().deviceList();
+        return std::any_of(list.begin(), list.end(), [](const SerialDevicePtr& d) { return d->serialNumber == kSerial; });
+      }));
+      app->holders->serialDeviceCubit().connectById(kSerial);
+      ASSERT_TRUE(waitUntil([&] { return isConnected(app->holders->serialDeviceCubit().state()) && unit->loggerRunning(); }, 10000));
+      // Acquisition has started before the page opens, as when the user comes to it later.
+      ASSERT_TRUE(waitUntil([&] {
+        const auto& st = app->holders->deviceLiveDataBloc().state();
+        return std::holds_alternative<DeviceLiveDataStarted>(st) || std::holds_alternative<DeviceLiveDataReceived>(st);
+      }, 10000));
+    }
+    appTheme().setMode(GetParam());  // the stored look was applied again on the way
+    app->router->go(routes::dataLogger);
+    ASSERT_TRUE(waitUntil([&] { return (screen = app->window->findChild<DataLoggerScreen*>()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return screen->isVisible(); }));
+    QTest::qWait(50);
+  }
+  ConfigurationCubit& configuration() { return *dynamic_cast<ConfigurationCubit*>(app->holders->configurationStatus()); }
+  DataLoggerCubit& live() { return app->holders->dataLoggerCubit(); }
+  DataLoggerScreenSession& session() { return DataLoggerScreen::session(); }
+  QToolButton* item(const char* name) { return screen->currentBody()->toolbarItem(name); }
+  QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
+  void shot(const QString& name) {
+    QTest::qWait(200);  // animations end
+    EXPECT_FALSE(test::saveWindowScreenshot(app->window.get(), "datalogger_" + name + "_" + look()).isEmpty());
+  }
+  ChannelPickerDialog* picker() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<ChannelPickerDialog*>(w); d && d->isVisible()) return d;
+    return nullptr;
+  }
+  DataLoggerChart* firstChart() {
+    auto* column = screen->currentBody()->column();
+    if (column->plots().isEmpty()) return nullptr;
+    auto* card = qobject_cast<PlotCard*>(column->cardFor(column->plots().first().id));
+    return card ? card->chartPane()->chart() : nullptr;
+  }
+  int stopEvents() const {
+    int n = 0;
+    for (const auto& c : unit->commands()) n += c.req_case() == cmd::Command::kLoggerStop;
+    return n;
+  }
+
+  timing::ScaleGuard fast{0.2};
+  QTemporaryDir dir;
+  std::shared_ptr<ScriptedLogDialogs> dialogs;
+  std::shared_ptr<test::SimulatedPortEnumerator> enumerator;
+  std::unique_ptr<SimulatedUnit> unit;
+  QByteArray blob;
+  std::unique_ptr<Application> app;
+  DataLoggerScreen* screen = nullptr;
+};
+
+TEST_P(DataLoggerPage, LivePlotPauseResumeExportAndReopenAsFileTab) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Nothing plotted yet: the notice and the hint.
+  EXPECT_TRUE(screen->currentBody()->noPlotsNotice()->isVisible());
+  EXPECT_EQ(screen->currentBody()->noPlotsNotice()->findChild<QLabel*>("noPlotsText")->text(),
+            "Add a plot to this tab from the toolbar above.");
+  EXPECT_TRUE(screen->dropHint()->isVisible());
+  EXPECT_EQ(item("startStop")->text(), "Start");
+  EXPECT_FALSE(item("startStop")->isEnabled());
+  EXPECT_EQ(item("startStop")->toolTip(), "Add a plot and select channels first");
+  shot("no_plots");
+
+  // Add Plot through the picker, with a filter first.
+  item("addPlot")->click();
+  ChannelPickerDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = picker()) != nullptr; }));
+  EXPECT_EQ(dialog->title(), "Select Channels");
+  const QStringList groups = dialog->shownGroups();
+  ASSERT_GE(groups.size(), 2);
+  EXPECT_EQ(groups.last(), "Calculated Channels");
+  dialog->filterField()->setText("zzz-none");
+  EXPECT_TRUE(dialog->findChild<QLabel*>("noChannelsMatch")->isVisible());
+  dialog->filterField()->clear();
+  // The first two configuration channels.
+  QStringList names;
+  for (auto* t : dialog->findChildren<QWidget*>("channelTile"))
+    if (names.size() < 2 && t->isEnabled() && !t->property("channelName").toString().contains("Slip")) names << t->property("channelName").toString();
+  ASSERT_EQ(names.size(), 2);
+  for (const QString& n : names) QTest::mouseClick(dialog->tile(n), Qt::LeftButton);
+  dialog->filterField()->setText("ANALOG");  // a filter in capitals matches; the choice stays
+  EXPECT_FALSE(dialog->shownGroups().contains("Calculated Channels"));
+  shot("picker");
+  dialog->filterField()->clear();
+  dialog->button("Apply")->click();
+  ASSERT_TRUE(waitUntil([&] { return !live().state().plots.isEmpty(); }));
+  EXPECT_EQ(live().state().plots.first().selectedChannels, names);
+
+  // The plot starts the live view; its window end advances.
+  ASSERT_TRUE(waitUntil([&] { return session().liveRunning && session().loggingArmed; }));
+  EXPECT_EQ(item("startStop")->text(), "Pause");
+  ASSERT_TRUE(waitUntil([&] { return firstChart() && !firstChart()->showsNoData(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return session().liveViewport->endMs() > 500; }, 10000));
+  EXPECT_EQ(session().liveViewport->startMs(), session().liveViewport->dataStartMs()) << "the whole recording shows";
+  shot("live_running");
+  const qint64 firstEnd = session().liveViewport->endMs();
+  ASSERT_TRUE(waitUntil([&] { return session().liveViewport->endMs() > firstEnd + 300; }, 10000));
+
+  // Pause holds the view while packets still arrive.
+  item("startStop")->click();
+  EXPECT_EQ(item("startStop")->text(), "Resume");
+  EXPECT_TRUE(session().loggingArmed);
+  EXPECT_FALSE(session().liveRunning);
+  QTest::qWait(100);
+  const qint64 heldEnd = session().liveViewport->endMs();
+  const qsizetype heldSamples = live().liveSeries().find(names.first())->size();
+  ASSERT_TRUE(waitUntil([&] { return live().liveSeries().find(names.first())->size() > heldSamples + 5; }, 10000));
+  EXPECT_EQ(session().liveViewport->endMs(), heldEnd);
+  shot("live_paused");
+  item("startStop")->click();
+  EXPECT_EQ(item("startStop")->text(), "Pause");
+  ASSERT_TRUE(waitUntil([&] { return session().liveViewport->endMs() > heldEnd; }, 10000));
+
+  // Export Logs, the save dialog answered.
+  dialogs->savePath = dir.filePath("export.log");
+  item("exportLogs")->click();
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(dialogs->savePath); }));
+  QFile exported(dialogs->savePath);
+  ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+  const QByteArray bytes = exported.readAll();
+
+  // Open Logs of that file: a file tab with the same channels and values.
+  dialogs->toOpen = PickedLogFile{"export.log", bytes};
+  const int stopsBefore = stopEvents();
+  item("openLogs")->click();
+  ASSERT_TRUE(waitUntil([&] { return session().fileTabs.size() == 1 && !session().isImporting; }, 10000));
+  EXPECT_EQ(screen->tabBar()->tabText(1), "export.log");
+  EXPECT_EQ(session().selectedTabIndex, 1);
+  EXPECT_EQ(stopEvents(), stopsBefore) << "the import's own selection leaves live logging alone";
+  EXPECT_TRUE(session().loggingArmed);
+  DataLoggerCubit& file = *session().fileTabs[0]->holder;
+  for (const QString& n : names) {
+    ASSERT_TRUE(file.state().series.find(n)) << n.toStdString();
+    const LogSeries& imported = *file.state().series.find(n);
+    ASSERT_GT(imported.size(), 10);
+    // Values as recorded (the export holds whole numbers of the unit's raw values).
+    const LogSeries& recorded = *live().liveSeries().find(n);
+    EXPECT_DOUBLE_EQ(imported.valueAt(0), recorded.valueAt(0));
+  }
+  EXPECT_EQ(screen->currentBody()->noPlotsNotice()->findChild<QLabel*>("noPlotsText")->text(),
+            "Add a plot from the toolbar above.");
+  EXPECT_FALSE(screen->currentBody()->toolbarItem("exportLogs")) << "file tabs have no export";
+  shot("file_tab");
+
+  // The user goes to "Live" and back to the file while armed: one stop, the unit's logger stops.
+  screen->tabBar()->setCurrentIndex(0);
+  EXPECT_EQ(stopEvents(), stopsBefore);
+  screen->tabBar()->setCurrentIndex(1);
+  ASSERT_TRUE(waitUntil([&] { return !unit->loggerRunning(); }, 10000));
+  EXPECT_EQ(stopEvents(), stopsBefore + 1);
+  EXPECT_FALSE(session().loggingArmed);
+  ASSERT_TRUE(waitUntil([&] { return !session().liveRunning; }));
+  screen->tabBar()->setCurrentIndex(0);
+  QTest::qWait(100);
+  EXPECT_FALSE(unit->loggerRunning()) << "\"Live\" does not restart acquisition";
+}
+
+TEST_P(DataLoggerPage, OverlaysRejectedLogsAndUnsupportedDrops) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  test::InfoBarLog bars(app->window.get());
+  // The import overlay while the open dialog is up: "Importing log" at 0 %.
+  dialogs->toOpen = PickedLogFile{"broken.log", QByteArray("timestamps;A;\n1;2;\n")};
+  item("openLogs")->click();
+  ContentDialog* failed = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (failed = test::openContentDialog("Import failed")) != nullptr; }, 10000));
+  EXPECT_TRUE(screen->importOverlay()->isVisible()) << "the overlay stays until OK";
+  EXPECT_EQ(item("openLogs")->text(), "Opening...");
+  EXPECT_FALSE(item("openLogs")->isEnabled());
+  shot("import_failed");
+  failed->button("OK")->click();
+  ASSERT_TRUE(waitUntil([&] { return !session().isImporting; }));
+  EXPECT_TRUE(session().fileTabs.empty());
+  EXPECT_FALSE(screen->importOverlay()->isVisible());
+
+  // The import overlay itself, drawn at a known progress.
+  session().isImporting = true;
+  session().importProgress = 0.42;
+  session().importFileName = "long_drive_2026-12-15.csv";
+  screen->refresh();
+  shot("import_overlay");
+  session().isImporting = false;
+  session().importFileName.reset();
+  screen->refresh();
+
+  // The drop overlay while a drag is over the page.
+  QMimeData mime;
+  QTemporaryDir files;
+  const QString sheet = files.filePath("table.xlsx");
+  QFile f(sheet);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a log");
+  f.close();
+  mime.setUrls({QUrl::fromLocalFile(sheet)});
+  QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(screen, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(screen->dropOverlay()->isVisible());
+  EXPECT_FALSE(screen->dropHint()->isVisible());
+  shot("drop_overlay");
+  QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(screen, &drop);
+  ASSERT_TRUE(waitUntil([&] { return bars.has("Unsupported file: Drop a .csv, .log, or .txt log file."); }));
+  EXPECT_FALSE(screen->dropOverlay()->isVisible());
+  EXPECT_TRUE(session().fileTabs.empty());
+
+  // A pending import arriving during another is consumed and named in a warning.
+  session().isImporting = true;
+  DataLoggerScreen::pendingImportRequest().set(std::make_shared<PendingFileImport>(PendingFileImport{"late.log", "x"}));
+  EXPECT_FALSE(DataLoggerScreen::pendingImportRequest().value());
+  EXPECT_TRUE(bars.has("late.log was not opened: another log is being imported."));
+  session().isImporting = false;
+
+  // A supported drop opens a tab and hides the hint.
+  const QString good = files.filePath("DATA.CSV");
+  QFile g(good);
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write("#;timestamp;Speed;Gear;\n0;10;1;\n100;20;2;\n200;30;3;\n");
+  g.close();
+  QMimeData goodMime;
+  goodMime.setUrls({QUrl::fromLocalFile(sheet), QUrl::fromLocalFile(good)});
+  QDragEnterEvent goodEnter(QPoint(200, 200), Qt::CopyAction, &goodMime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(screen, &goodEnter);
+  QDropEvent goodDrop(QPointF(200, 200), Qt::CopyAction, &goodMime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(screen, &goodDrop);
+  ASSERT_TRUE(waitUntil([&] { return session().fileTabs.size() == 1 && !session().isImporting; }, 10000));
+  EXPECT_EQ(screen->tabBar()->tabText(1), "DATA.CSV");
+  EXPECT_FALSE(screen->dropHint()->isVisible());
+  // Closing the tab releases its holder.
+  QPointer<DataLoggerCubit> holder = session().fileTabs[0]->holder.get();
+  screen->closeFileTab(0);
+  EXPECT_TRUE(session().fileTabs.empty());
+  EXPECT_EQ(session().selectedTabIndex, 0);
+}
+
+TEST_P(DataLoggerPage, LiveTabStripRenameAddAndClose) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  auto* strip = screen->liveBody()->strip();
+  ASSERT_TRUE(strip);
+  ASSERT_EQ(strip->buttons().size(), 1);
+  EXPECT_TRUE(strip->buttons()[0]->iconButtons().size() == 1) << "one tab: rename only, never close";
+  strip->addButton()->click();
+  ASSERT_EQ(strip->buttons().size(), 2);
+  auto* added = strip->buttons()[1];
+  EXPECT_TRUE(added->params().isEditing);
+  EXPECT_EQ(added->editor()->text(), "Tab 2");
+  EXPECT_EQ(added->editor()->cursorPosition(), 5);
+  EXPECT_FALSE(added->editor()->hasSelectedText());
+  added->editor()->setText("  Gearbox  ");
+  shot("tab_title_editing");
+  QTest::keyClick(added->editor(), Qt::Key_Return);
+  EXPECT_EQ(session().live.tabs.liveTabs[1].title, "Gearbox");
+  EXPECT_FALSE(session().live.tabs.editingLiveTabId);
+  // Escape restores the title.
+  strip->buttons()[1]->params().onStartRename();
+  auto* editor = strip->buttons()[1]->editor();
+  EXPECT_TRUE(editor->hasSelectedText()) << "editing just begun: all selected";
+  editor->setText("Other");
+  QTest::keyClick(editor, Qt::Key_Escape);
+  EXPECT_EQ(session().live.tabs.liveTabs[1].title, "Gearbox");
+  EXPECT_EQ(editor->text(), "Gearbox");
+  // Close the active last tab: the one before becomes active.
+  EXPECT_EQ(strip->buttons()[1]->iconButtons().size(), 2);
+  strip->buttons()[1]->iconButtons()[1]->click();
+  EXPECT_EQ(session().live.tabs.liveTabs.size(), 1);
+  EXPECT_EQ(session().live.tabs.activeLiveTabIndex, 0);
+}
+
+TEST(DataLoggerToolbar, OriginalTooltipAndBadge) {
+  struct Case {
+    int count;
+    const char* tip;
+    const char* badge;
+  };
+  for (auto c : {Case{0, "Restore original time frame", "0"}, Case{1, "Restore original time frame (1 extract)", "1"},
+                 Case{2, "Restore original time frame (2 extracts)", "2"}, Case{99, "Restore original time frame (99 extracts)", "99"},
+                 Case{100, "Restore original time frame (100 extracts)", "99+"}}) {
+    EXPECT_EQ(originalTooltip(c.count), c.tip);
+    EXPECT_EQ(toolbarBadgeText(c.count), c.badge);
+  }
+}
+
+TEST(DataLoggerImportOverlay, PercentAndBar) {
+  struct Case {
+    double progress;
+    const char* text;
+    double share;
+  };
+  for (auto c : {Case{0.004, "0%", 0.004}, Case{0.996, "100%", 0.996}, Case{1.7, "100%", 1.0}, Case{-1, "0%", 0.0}}) {
+    EXPECT_EQ(LogImportOverlay::percentText(c.progress), c.text) << c.progress;
+    EXPECT_DOUBLE_EQ(LogImportOverlay::filledShare(c.progress), c.share) << c.progress;
+  }
+  EXPECT_TRUE(isSupportedLogFilename("DATA.CSV"));
+  EXPECT_TRUE(isSupportedLogFilename("a.Log"));
+  EXPECT_FALSE(isSupportedLogFilename("table.xlsx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DataLoggerPage, ::testing::Values(ThemeMode::dark, ThemeMode::light));
+
+}  // namespace
+}  // namespace oskro
