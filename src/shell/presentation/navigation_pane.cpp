@@ -513,10 +513,13 @@ void NavigationPane::runOwnAction(const NavEntry& entry) {
 
 QCoro::Task<> NavigationPane::disconnectUnit() {
   if (!context_.holders) co_return;
-  QPointer<NavigationPane> self(this);
-  auto ask = [self]() -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    QPointer<ContentDialog> dialog = new ContentDialog(SerialDeviceCubit::disconnectTitle(), self->window());
+  co_await disconnectAfterQuestion(context_.holders->serialDeviceCubit(), this);
+}
+
+QCoro::Task<> disconnectAfterQuestion(SerialDeviceCubit& cubit, QPointer<QWidget> view) {
+  auto ask = [view]() -> QCoro::Task<bool> {
+    if (!view) co_return false;
+    QPointer<ContentDialog> dialog = new ContentDialog(SerialDeviceCubit::disconnectTitle(), view->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* question = new QLabel(SerialDeviceCubit::disconnectQuestion(), dialog);
     question->setWordWrap(true);
@@ -528,7 +531,7 @@ QCoro::Task<> NavigationPane::disconnectUnit() {
     const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
     co_return result == QDialog::Accepted;
   };
-  co_await context_.holders->serialDeviceCubit().disconnect(ask, QPointer<QObject>(this));
+  co_await cubit.disconnect(ask, QPointer<QObject>(view.data()));
 }
 
 void NavigationPane::openSettingsDialog() {
