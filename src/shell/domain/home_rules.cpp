@@ -16,3 +16,18 @@ std::optional<QString> deviceTypeAssetPath(const ConfigDeviceType& type) {
 }
 
 }  // namespace oskro
+
+namespace oskro {
+
+bool isSupportedGlobalDropName(const QString& name) {
+  const QString lower = name.toLower();
+  static const QStringList suffixes = {QStringLiteral(".conf"), QStringLiteral(".zoz"), QStringLiteral(".gcub"),
+                                       QStringLiteral(".candump"), QStringLiteral(".log")};
+  for (const QString& suffix : suffixes)
+    if (lower.endsWith(suffix)) return true;
+  return false;
+}
+
+QString droppedFileExtension(const QString& name) { return name.toLower().split(QLatin1Char('.')).last(); }
+
+}  // namespace oskro

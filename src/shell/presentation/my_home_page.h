@@ -37,6 +37,7 @@ class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
 
+class GlobalFileDrop;
 class NavigationPane;
 class Ticker;
 class TitleBar;
@@ -72,6 +73,10 @@ class MyHomePage : public QWidget {
   void setLiveLogSaving(bool saving);
   bool offlineBackupLoaded() const { return offlineBackupLoaded_; }
   void setOfflineBackupLoaded(bool loaded);
+  // The drop region over the whole window.
+  GlobalFileDrop* fileDrop() const { return fileDrop_; }
+  // An info bar over this window while it is shown.
+  void showInfoBar(const QString& message, InfoBarSeverity severity) { _showInfoBar(message, severity); }
 
   // Schedules the clean-up that belongs to leaving a location, for after the current frame.
   void scheduleRouteCleanup(const QString& location);
@@ -180,6 +185,7 @@ class MyHomePage : public QWidget {
   QWidget* child_ = nullptr;
   QWidget* transmissionSlot_;
   QWidget* statusSlot_;
+  GlobalFileDrop* fileDrop_ = nullptr;
   std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<AppConfigWatch> refreshRateSubscription_;
   std::optional<QString> lastRouteLocation_;
