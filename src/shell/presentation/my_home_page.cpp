@@ -1,5 +1,6 @@
 #include "shell/presentation/my_home_page.h"
 #include "shell/presentation/global_file_drop.h"
+#include "shell/presentation/update_check.h"
 
 #include "core/base/firmware_upload_flag.h"
 #include "features/live_data/domain/file_logging_switch.h"
@@ -150,6 +151,7 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   root->addWidget(statusSlot_);
   // Files dropped anywhere on the window, pane and status strip included.
   fileDrop_ = new GlobalFileDrop(this, context_);
+  updateCheck_ = new AppUpdateCheck(this);
 
   // The ticker is created stopped and paused; connecting a unit starts it.
   ticker_ = std::make_unique<Ticker>(

@@ -37,6 +37,7 @@ class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
 
+class AppUpdateCheck;
 class GlobalFileDrop;
 class NavigationPane;
 class Ticker;
@@ -75,6 +76,8 @@ class MyHomePage : public QWidget {
   void setOfflineBackupLoaded(bool loaded);
   // The drop region over the whole window.
   GlobalFileDrop* fileDrop() const { return fileDrop_; }
+  // The update check, run once after the first frame.
+  AppUpdateCheck* updateCheck() const { return updateCheck_; }
   // An info bar over this window while it is shown.
   void showInfoBar(const QString& message, InfoBarSeverity severity) { _showInfoBar(message, severity); }
 
@@ -186,6 +189,7 @@ class MyHomePage : public QWidget {
   QWidget* transmissionSlot_;
   QWidget* statusSlot_;
   GlobalFileDrop* fileDrop_ = nullptr;
+  AppUpdateCheck* updateCheck_ = nullptr;
   std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<AppConfigWatch> refreshRateSubscription_;
   std::optional<QString> lastRouteLocation_;
