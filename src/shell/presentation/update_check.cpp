@@ -126,7 +126,9 @@ QCoro::Task<> AppUpdateCheck::checkForAppUpdate(QPointer<AppUpdateCheck> self, Q
   } catch (const std::exception&) {
     // The check never reaches the user.
   }
-  if (self) emit self->finished();
+  if (!self) co_return;
+  self->ended_ = true;
+  emit self->finished();
 }
 
 }  // namespace oskro

@@ -32,6 +32,8 @@ class AppUpdateCheck : public QObject {
  public:
   explicit AppUpdateCheck(QWidget* home);
   bool updateCheckDone() const { return updateCheckDone_; }
+  // The check has run to its end.
+  bool checkEnded() const { return ended_; }
 
  signals:
   // The check has ended, whatever its outcome.
@@ -46,6 +48,7 @@ class AppUpdateCheck : public QObject {
   QPointer<QWidget> home_;
   bool updateCheckDone_ = false;
   bool scheduled_ = false;
+  bool ended_ = false;
 };
 
 }  // namespace oskro
