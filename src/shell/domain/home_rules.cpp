@@ -1,6 +1,7 @@
 #include "shell/domain/home_rules.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace oskro {
 
@@ -29,5 +30,40 @@ bool isSupportedGlobalDropName(const QString& name) {
 }
 
 QString droppedFileExtension(const QString& name) { return name.toLower().split(QLatin1Char('.')).last(); }
+
+}  // namespace oskro
+
+namespace oskro {
+
+namespace {
+bool holds(const SegmentSet& set, SegmentType segment) {
+  return std::find(set.begin(), set.end(), segment) != set.end();
+}
+}  // namespace
+
+DroppedRestoreProgress droppedRestoreProgress(const DeviceBackupRestoreState& state, const SegmentSet& segments) {
+  if (const auto* p = std::get_if<DeviceBackupRestoreProgress>(&state))
+    return {p->phase, p->total, p->done, p->current, p->doneSegments, p->failedSegments, p->message};
+  DroppedRestoreProgress initial;
+  initial.total = static_cast<int>(segments.size());
+  initial.message = QStringLiteral("Preparing restore...");
+  return initial;
+}
+
+QString droppedRestorePhaseTitle(BackupPhase phase) {
+  switch (phase) {
+    case BackupPhase::reading: return QStringLiteral("Reading segments");
+    case BackupPhase::erasing: return QStringLiteral("Erasing segments");
+    case BackupPhase::writing: return QStringLiteral("Writing segments");
+  }
+  return QStringLiteral("Preparing restore");
+}
+
+SegmentStatus droppedRestoreRowStatus(const DroppedRestoreProgress& progress, SegmentType segment) {
+  if (holds(progress.failedSegments, segment)) return SegmentStatus::error;
+  if (holds(progress.doneSegments, segment)) return SegmentStatus::done;
+  if (progress.current == segment) return SegmentStatus::running;
+  return SegmentStatus::pending;
+}
 
 }  // namespace oskro

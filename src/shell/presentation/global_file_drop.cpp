@@ -28,6 +28,7 @@
 #include "shell/domain/app_holders.h"
 #include "shell/domain/home_rules.h"
 #include "shell/presentation/device_picker_dialog.h"
+#include "shell/presentation/dropped_backup_restore.h"
 #include "shell/presentation/my_home_page.h"
 
 namespace oskro {
@@ -78,11 +79,6 @@ bool dropMayContainAppFile(const QMimeData* data) {
   for (const QString& format : binaryFormats())
     if (data->hasFormat(format)) return true;
   return false;
-}
-
-GlobalFileDrop::BackupRestore& GlobalFileDrop::backupRestore() {
-  static BackupRestore restore;
-  return restore;
 }
 
 GlobalFileDrop::GlobalFileDrop(MyHomePage* home, ShellContext& context)
@@ -259,7 +255,7 @@ QCoro::Task<> GlobalFileDrop::dispatch(DroppedAppFile file) {
     co_await loadDroppedConfiguration(std::move(file));
   } else if (extension == QLatin1String("gcub")) {
     emit dispatched(extension);
-    if (const auto& restore = backupRestore()) restore(home_, file);
+    restoreDroppedBackup(home_, &context_, std::move(file));  // not awaited
   } else if (extension == QLatin1String("candump")) {
     openDroppedFileInPage(routes::canDump, pending_imports::canDump(), file);
     emit dispatched(extension);

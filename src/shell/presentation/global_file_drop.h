@@ -38,10 +38,6 @@ class GlobalFileDrop : public QWidget {
   bool dropLoading() const { return loading_; }
   QLabel* cardTitle() const { return title_; }
 
-  // Restores a dropped backup; the backup restore provides it (nothing happens without one).
-  using BackupRestore = std::function<void(MyHomePage* home, const DroppedAppFile& file)>;
-  static BackupRestore& backupRestore();
-
   // How long a dispatched file waits after the next frame.
   static constexpr std::chrono::milliseconds kPageDelay{120};
   static constexpr std::chrono::milliseconds kBackupDelay{180};

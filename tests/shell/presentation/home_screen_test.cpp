@@ -298,7 +298,7 @@ TEST_P(HomeWindow, DroppedConfigurationWithAUnitLoadsUnderItsSerialAndClearsTheO
   start();
   connectUnit();
   SegmentMap cached;
-  cached.insert(SegmentType::config, QByteArray("old"));
+  cached.insertOrAssign(SegmentType::config, QByteArray("old"));
   OfflineSegmentCache::replace(cached);
   home()->setOfflineBackupLoaded(true);
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include "components/dialogs/content_dialog.h"
+#include "shell/domain/home_rules.h"
+#include "shell/presentation/global_file_drop.h"
+#include "shell/presentation/shell_context.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace oskro {
+
+class DeviceBackupRestoreCubit;
+class MyHomePage;
+
+// One segment of the restore: icon, label and its chip ("SKIPPED" when not restored).
+class DroppedRestoreSegmentRow : public QWidget {
+  Q_OBJECT
+ public:
+  DroppedRestoreSegmentRow(SegmentType segment, QWidget* parent = nullptr);
+  void setStatus(SegmentStatus status, bool selected);
+  SegmentType segment() const { return segment_; }
+  QString chipText() const;
+  SegmentStatus status() const { return status_; }
+  bool isSelected() const { return selected_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  QSize sizeHint() const override { return {460, 36}; }
+
+ private:
+  SegmentType segment_;
+  SegmentStatus status_ = SegmentStatus::pending;
+  bool selected_ = true;
+};
+
+// "Restoring backup": phase, counter, bar, message and the six segments, drawn from the restore
+// holder's states. It cannot be dismissed while the restore runs; its owner closes it.
+class DroppedRestoreDialog : public ContentDialog {
+  Q_OBJECT
+ public:
+  DroppedRestoreDialog(DeviceBackupRestoreCubit& holder, SegmentSet segments, QWidget* parent = nullptr);
+
+  // Closes it (the restore has ended).
+  void finish();
+
+  QLabel* phaseTitle() const { return phase_; }
+  QLabel* counter() const { return counter_; }
+  QLabel* message() const { return message_; }
+  QProgressBar* bar() const { return bar_; }
+  const QList<DroppedRestoreSegmentRow*>& rows() const { return rows_; }
+
+ public slots:
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void show(const DeviceBackupRestoreState& state);
+
+  SegmentSet segments_;
+  bool finished_ = false;
+  QLabel* phase_;
+  QLabel* counter_;
+  QProgressBar* bar_;
+  QLabel* message_;
+  QList<DroppedRestoreSegmentRow*> rows_;
+};
+
+// A dropped ".gcub": restored into the connected unit after a confirmation, or, with no unit,
+// its configuration loaded and its segments kept for the expert tools.
+QCoro::Task<> restoreDroppedBackup(QPointer<MyHomePage> home, ShellContext* context, DroppedAppFile file);
+
+// The wait between opening the restore dialog and starting the restore.
+inline constexpr std::chrono::milliseconds kRestoreStartDelay{80};
+
+}  // namespace oskro
