@@ -38,6 +38,9 @@
 #include "shell/domain/service_registration.h"
 #include "shell/presentation/app_shell.h"
 #include "shell/presentation/device_picker_dialog.h"
+#include "shell/presentation/dropped_backup_restore.h"
+#include "features/device_backup_restore/data/backup_file.h"
+#include "link/device_repository.h"
 #include "shell/presentation/global_file_drop.h"
 #include "shell/presentation/home_screen.h"
 #include "shell/presentation/my_home_page.h"
@@ -58,6 +61,19 @@ using test::SimulatedUnit;
 using test::waitUntil;
 
 constexpr auto kSerial = "ZOZ1";
+
+QByteArray image(SegmentType s) { return SimulatedUnit::segmentImage("content of " + segmentName(s).toUtf8()); }
+
+// A ".gcub" of these segments taken from the unit `serial`.
+QByteArray backupFile(const QString& serial, const SegmentMap& segments) {
+  return QByteArray::fromStdString(mapToDeviceData(serial, segments).SerializeAsString());
+}
+
+DroppedRestoreDialog* openRestoreDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<DroppedRestoreDialog*>(w); d && d->isVisible()) return d;
+  return nullptr;
+}
 
 QByteArray configurationBlob(int analog) {
   auto configuration = ConfigDeserialize::empty();
@@ -406,6 +422,112 @@ TEST_P(HomeWindow, UnsupportedUnreadableAndRefusedDrops) {
     EXPECT_FALSE(dragOver({file("other.conf", "z")}));
   }
   ASSERT_TRUE(waitUntil([&] { return !home()->fileDrop()->dropLoading(); }));
+}
+
+
+TEST_P(HomeWindow, DroppedBackupRestoresTheUnitUnderItsDialog) {
+  start();
+  connectUnit();
+  SegmentMap segments;
+  for (SegmentType s : decodedSegmentOrder()) segments.insertOrAssign(s, image(s));
+  ASSERT_TRUE(dropAndWait({file("unit.gcub", backupFile(kSerial, segments))}));
+  ContentDialog* confirm = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (confirm = test::openContentDialog("Restore backup?")) != nullptr; }));
+  EXPECT_TRUE(confirm->findChild<QLabel*>("dialogMessage")->text() ==
+              "This will erase and overwrite device segments using unit.gcub.");
+  EXPECT_FALSE(confirm->findChild<QLabel*>("restoreNote")) << "same unit, matching checksums";
+  unit->setAnswerDelay(std::chrono::milliseconds(400));  // slow enough to watch the rows
+  confirm->button("Restore")->click();
+  DroppedRestoreDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = openRestoreDialog()) != nullptr; }));
+  EXPECT_EQ(dialog->title(), "Restoring backup");
+  ASSERT_EQ(dialog->rows().size(), 6);
+  QStringList labels;
+  for (auto* row : dialog->rows()) labels << segmentLabel(row->segment());
+  EXPECT_EQ(labels, (QStringList{"Configuration", "Dynamic adaptation backup", "Dynamic adaptation", "Valve adaptation",
+                                 "Transmission configuration", "Static adaptation"}));
+  EXPECT_EQ(dialog->counter()->text(), "0/6");
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  EXPECT_TRUE(dialog->isVisible()) << "the restore dialog stays while the restore runs";
+  ASSERT_TRUE(waitUntil([&] { return dialog && dialog->phaseTitle()->text() == "Writing segments"; }, 8000));
+  shot("restore_writing");
+  ASSERT_TRUE(waitForInfo("Restore completed successfully"));
+  EXPECT_FALSE(openRestoreDialog());
+  for (SegmentType s : decodedSegmentOrder()) EXPECT_EQ(unit->segment(segmentNumber(s)), image(s)) << segmentName(s).toStdString();
+}
+
+TEST_P(HomeWindow, DroppedBackupOfAnotherUnitNamesBothAndAFailedEraseShowsItsRow) {
+  start();
+  connectUnit();
+  SegmentMap segments;
+  for (SegmentType s : decodedSegmentOrder())
+    segments.insertOrAssign(s, s == SegmentType::valveAdaptation ? QByteArray() : image(s));
+  QByteArray broken = image(SegmentType::staticAdaptation);
+  broken[6] = broken[6] ^ 0x55;  // payload changed, trailer kept
+  segments.insertOrAssign(SegmentType::staticAdaptation, broken);
+  unit->setSegment(segmentNumber(SegmentType::valveAdaptation), "kept valve");
+  unit->refuseErases(1);
+  ASSERT_TRUE(dropAndWait({file("other.gcub", backupFile("ZOZ9", segments))}));
+  ContentDialog* confirm = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (confirm = test::openContentDialog("Restore backup?")) != nullptr; }));
+  QStringList notes;
+  for (auto* label : confirm->findChildren<QLabel*>("restoreNote")) notes << label->text();
+  EXPECT_EQ(notes.size(), 2) << notes.join('|').toStdString();
+  EXPECT_TRUE(notes.join(' ').contains("ZOZ9") && notes.join(' ').contains(kSerial));
+  EXPECT_TRUE(notes.join(' ').contains("Static adaptation"));
+  shot("restore_confirm");
+  confirm->button("Restore")->click();
+  DroppedRestoreDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = openRestoreDialog()) != nullptr; }));
+  auto rowOf = [&](SegmentType s) -> DroppedRestoreSegmentRow* {
+    for (auto* row : dialog->rows()) if (row->segment() == s) return row;
+    return nullptr;
+  };
+  EXPECT_EQ(rowOf(SegmentType::valveAdaptation)->chipText(), "SKIPPED") << "empty in the backup";
+  EXPECT_EQ(dialog->counter()->text(), "0/5");
+  ASSERT_TRUE(waitUntil([&] { return dialog && rowOf(SegmentType::config)->chipText() == "ERROR"; }, 8000));
+  shot("restore_error");
+  ASSERT_TRUE(waitUntil([&] { return severities.values().contains(InfoBarSeverity::warning) ||
+                                     severities.values().contains(InfoBarSeverity::error); }, 10000));
+  EXPECT_EQ(unit->segment(segmentNumber(SegmentType::valveAdaptation)), "kept valve") << "an empty segment is not touched";
+}
+
+TEST_P(HomeWindow, DroppedBackupWithoutAUnitImportsItsConfiguration) {
+  start();
+  // No configuration segment: a warning, the offline data left as it was.
+  SegmentMap noConfig;
+  noConfig.insertOrAssign(SegmentType::staticAdaptation, image(SegmentType::staticAdaptation));
+  ASSERT_TRUE(dropAndWait({file("empty.gcub", backupFile("", noConfig))}));
+  ASSERT_TRUE(waitForInfo("Backup does not contain a configuration segment."));
+  EXPECT_FALSE(home()->offlineBackupLoaded());
+  EXPECT_FALSE(OfflineSegmentCache::hasSegments());
+
+  // Garbage: an error, nothing changed.
+  ASSERT_TRUE(dropAndWait({file("garbage.gcub", QByteArray("\xff\xff\xff\xff garbage", 12))}));
+  ASSERT_TRUE(waitUntil([&] { return severities.values().contains(InfoBarSeverity::error); }));
+  EXPECT_FALSE(loaded());
+
+  SegmentMap segments;
+  segments.insertOrAssign(SegmentType::config, configurationBlob(4));
+  segments.insertOrAssign(SegmentType::staticAdaptation, image(SegmentType::staticAdaptation));
+  segments.insertOrAssign(SegmentType::transmissionConfig, SimulatedUnit::transmissionSegment());
+  ASSERT_TRUE(dropAndWait({file("offline.gcub", backupFile("", segments))}));
+  ASSERT_TRUE(waitForInfo("Backup configuration imported"));
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(loaded()->ioDeviceModel().devices().size(), 4u);
+  EXPECT_TRUE(loaded()->transmissionConfigData);
+  EXPECT_EQ(std::get<ConfigurationLoaded>(configuration().state()).configName, "offline.gcub");
+  EXPECT_TRUE(home()->offlineBackupLoaded());
+  EXPECT_EQ(OfflineSegmentCache::read(SegmentType::staticAdaptation), image(SegmentType::staticAdaptation));
+
+  // A dropped configuration ends the offline backup.
+  ASSERT_TRUE(dropAndWait({file("later.conf", configurationBlob(1))}));
+  DevicePickerDialog* picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (picker = openPicker()) && !picker->isLoading(); }));
+  QTest::mouseClick(picker->rows()[0], Qt::LeftButton);
+  picker->okButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !home()->offlineBackupLoaded(); }));
+  EXPECT_FALSE(OfflineSegmentCache::hasSegments());
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, HomeWindow, ::testing::Values(ThemeMode::dark, ThemeMode::light),
