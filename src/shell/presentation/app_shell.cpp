@@ -24,6 +24,7 @@
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
 #include "features/expert_mode/presentation/segment_reader_screen.h"
 #include "link/discovery/serial_device_cubit.h"
+#include "shell/presentation/docked_home_screen.h"
 #include "shell/presentation/home_screen.h"
 #include "shell/presentation/live_data_entry.h"
 #include "shell/presentation/my_home_page.h"
@@ -201,6 +202,7 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   });
   // The home page with the units and the configuration files.
   provide(routes::home, [context](QWidget* parent) -> QWidget* { return new HomeScreen(*context, parent); });
+  provide(routes::advanced, [context](QWidget* parent) -> QWidget* { return new DockedHomeScreen(*context, parent); });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.
   if (!app->context.actions.makeTransmissionStatusBar) {
