@@ -38,6 +38,11 @@
 #include "shell/domain/service_registration.h"
 #include "shell/presentation/app_shell.h"
 #include "shell/presentation/device_picker_dialog.h"
+#include "shell/presentation/docked_home_screen.h"
+#include "core/storage/perspective_store.h"
+#include "docking/view/dock_host_view.h"
+#include "features/configuration/domain/device_configuration_cubit.h"
+#include "features/configuration/presentation/device_configuration_scope.h"
 #include "shell/presentation/dropped_backup_restore.h"
 #include "features/device_backup_restore/data/backup_file.h"
 #include "link/device_repository.h"
@@ -528,6 +533,106 @@ TEST_P(HomeWindow, DroppedBackupWithoutAUnitImportsItsConfiguration) {
   picker->okButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !home()->offlineBackupLoaded(); }));
   EXPECT_FALSE(OfflineSegmentCache::hasSegments());
+}
+
+TEST_P(HomeWindow, AdvancedShowsTheDefaultArrangementAndKeepsItOnceAConfigurationIsLoaded) {
+  start();
+  QTest::mouseClick(screen()->toolbarTile("Advanced"), Qt::LeftButton);
+  DockedHomeScreen* docked = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (docked = qobject_cast<DockedHomeScreen*>(home()->child())) != nullptr; }));
+  EXPECT_EQ(app->router->location().path, routes::advanced);
+  const auto& registry = *docked->registry();
+  EXPECT_EQ(registry.ids(), (std::vector<QString>{"inputs", "controllers", "maps", "logger"}));
+  EXPECT_TRUE(docked->dockLayout()->isAutoHidden("logger"));
+  EXPECT_EQ(docked->presentPages(), (QSet<QString>{"inputs", "controllers", "maps", "logger"}));
+  EXPECT_TRUE(docked->dockLayout()->maybeGetSide(DockSide::left));
+  EXPECT_TRUE(docked->dockLayout()->maybeGetSide(DockSide::right));
+  QTest::qWait(50);
+  EXPECT_FALSE(docked->lastStateReady()) << "nothing is kept without a configuration";
+  auto stored = test::runTask(PerspectiveStore::getLastStateJson("dashboard"));
+  ASSERT_TRUE(stored.ok());
+  EXPECT_FALSE(stored.value->has_value());
+
+  // The I/O settings panel sits under a transfer holder of its own.
+  auto* scope = docked->findChild<DeviceConfigurationScope*>();
+  ASSERT_TRUE(scope);
+  ASSERT_TRUE(scope->findChild<QWidget*>("placeholderPage"));
+  EXPECT_EQ(nearestDeviceConfigurationCubit(scope->findChild<QWidget*>("placeholderPage")), &scope->cubit());
+  EXPECT_NE(&scope->cubit(), &app->holders->deviceConfigurationCubit());
+  shot("docked_default");
+
+  // A configuration arrives: the default is saved at once.
+  QSignalSpy saved(docked, &DockedHomeScreen::lastStateSaved);
+  test::runTask(configuration().parseConfig(configurationBlob(1), QString(kSerial), "c.conf", false));
+  ASSERT_TRUE(saved.count() > 0 || saved.wait(3000));
+  const QString defaultJson = saved.takeFirst().at(0).toString();
+  ASSERT_TRUE(waitUntil([&] {
+    auto r = test::runTask(PerspectiveStore::getLastStateJson("dashboard"));
+    return r.ok() && r.value->has_value() && **r.value == defaultJson;
+  }));
+  // Without a change nothing more is written.
+  QTest::qWait(timing::scaledMs(std::chrono::milliseconds(2500)));
+  EXPECT_EQ(saved.count(), 0);
+
+  // "Add Pages": the logger leaves the strip, the loader comes in; saved within a check.
+  QTest::mouseClick(docked->command("Add Page"), Qt::LeftButton);
+  ContentDialog* pages = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (pages = test::openContentDialog("Add Pages")) != nullptr; }));
+  QWidget* logger = pages->findChild<QWidget*>("logger");
+  QWidget* loader = pages->findChild<QWidget*>("loader");
+  ASSERT_TRUE(logger && loader);
+  EXPECT_EQ(addPagesRowMark(logger), "check");
+  EXPECT_EQ(addPagesRowMark(loader), "");
+  QTest::mouseClick(logger, Qt::LeftButton);
+  QTest::mouseClick(loader, Qt::LeftButton);
+  EXPECT_EQ(addPagesRowMark(logger), "will close");
+  EXPECT_EQ(addPagesRowMark(loader), "add");
+  shot("add_pages");
+  pages->button("Apply")->click();
+  ASSERT_TRUE(saved.count() > 0 || saved.wait(3000));
+  EXPECT_FALSE(docked->dockLayout()->isAutoHidden("logger"));
+  EXPECT_FALSE(docked->registry()->has("logger"));
+  EXPECT_EQ(docked->presentPages(), (QSet<QString>{"inputs", "controllers", "maps", "loader"}));
+  ASSERT_TRUE(waitUntil([&] { return docked->findChild<QLabel*>("firmwareLoaderPlaceholder") != nullptr; }));
+  EXPECT_EQ(docked->findChild<QLabel*>("firmwareLoaderPlaceholder")->text(), "Firmware Loader");
+  EXPECT_TRUE(saved.takeLast().at(0).toString().contains("loader"));
+  shot("docked_changed");
+}
+
+TEST_P(HomeWindow, AStoredArrangementWithTheCanDumpIsRestoredOnceLoaded) {
+  start();
+  // An arrangement stored by an earlier visit: the CAN dump docked at the bottom.
+  {
+    auto registry = std::make_shared<DockPanelRegistry>();
+    auto layout = DockLayout::empty(registry);
+    for (const char* id : {"controllers", "candump"}) registry->registerPanel({id, id, nullptr, DockSide::center, {}});
+    layout.addPanel("controllers", DockSide::center);
+    layout.addPanel("candump", DockSide::bottom);
+    ASSERT_TRUE(test::runTask(PerspectiveStore::saveLastState("dashboard", layout.exportPerspectiveJson())).ok());
+  }
+  app->router->go(routes::advanced);
+  DockedHomeScreen* docked = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (docked = qobject_cast<DockedHomeScreen*>(home()->child())) != nullptr; }));
+  EXPECT_FALSE(docked->registry()->has("candump")) << "the first frame shows the default";
+  QSignalSpy started(docked, &DockedHomeScreen::lastStateStarted);
+  test::runTask(configuration().parseConfig(configurationBlob(1), QString(kSerial), "c.conf", false));
+  ASSERT_TRUE(started.count() > 0 || started.wait(3000));
+  EXPECT_TRUE(docked->registry()->has("candump"));
+  EXPECT_TRUE(docked->presentPages().contains("candump"));
+  EXPECT_TRUE(docked->lastStateReady());
+
+  // A damaged stored arrangement leaves the default and saves nothing on the next visit.
+  ASSERT_TRUE(test::runTask(PerspectiveStore::saveLastState("dashboard", R"({"root": {"kind": "weird"}})")).ok());
+  app->router->go(routes::home);
+  app->router->go(routes::advanced);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* d = qobject_cast<DockedHomeScreen*>(home()->child());
+    return d && d != docked;
+  }));
+  docked = qobject_cast<DockedHomeScreen*>(home()->child());
+  QTest::qWait(100);
+  EXPECT_FALSE(docked->lastStateReady());
+  EXPECT_EQ(docked->registry()->ids(), (std::vector<QString>{"inputs", "controllers", "maps", "logger"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, HomeWindow, ::testing::Values(ThemeMode::dark, ThemeMode::light),
