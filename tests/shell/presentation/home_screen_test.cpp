@@ -623,13 +623,11 @@ TEST_P(HomeWindow, AStoredArrangementWithTheCanDumpIsRestoredOnceLoaded) {
 
   // A damaged stored arrangement leaves the default and saves nothing on the next visit.
   ASSERT_TRUE(test::runTask(PerspectiveStore::saveLastState("dashboard", R"({"root": {"kind": "weird"}})")).ok());
+  QPointer<DockedHomeScreen> first(docked);
   app->router->go(routes::home);
+  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
   app->router->go(routes::advanced);
-  ASSERT_TRUE(waitUntil([&] {
-    auto* d = qobject_cast<DockedHomeScreen*>(home()->child());
-    return d && d != docked;
-  }));
-  docked = qobject_cast<DockedHomeScreen*>(home()->child());
+  ASSERT_TRUE(waitUntil([&] { return (docked = qobject_cast<DockedHomeScreen*>(home()->child())) != nullptr; }));
   QTest::qWait(100);
   EXPECT_FALSE(docked->lastStateReady());
   EXPECT_EQ(docked->registry()->ids(), (std::vector<QString>{"inputs", "controllers", "maps", "logger"}));
