@@ -27,6 +27,7 @@
 #include "shell/presentation/docked_home_screen.h"
 #include "shell/presentation/home_screen.h"
 #include "shell/presentation/live_data_entry.h"
+#include "shell/presentation/status_bar.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/loader/presentation/loader_screen.h"
@@ -209,6 +210,10 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
     app->context.actions.makeTransmissionStatusBar = [context](QWidget* parent) {
       return makeTransmissionStatusBar(*context, parent);
     };
+  }
+  // The status strip along the bottom.
+  if (!app->context.actions.makeStatusBar) {
+    app->context.actions.makeStatusBar = [context](QWidget* parent) -> QWidget* { return new StatusBar(*context, parent); };
   }
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);
