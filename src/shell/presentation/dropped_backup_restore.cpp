@@ -27,22 +27,6 @@ namespace oskro {
 
 namespace {
 
-const QColor kGrey(0x8a, 0x8a, 0x8a);
-const QColor kYellow(0xe0, 0xa8, 0x00);
-const QColor kGreen(0x2e, 0xa0, 0x43);
-const QColor kRed(0xd1, 0x34, 0x38);
-
-QColor chipColor(SegmentStatus status, bool selected) {
-  if (!selected) return kGrey;
-  switch (status) {
-    case SegmentStatus::pending: return kGrey;
-    case SegmentStatus::running: return kYellow;
-    case SegmentStatus::done: return kGreen;
-    case SegmentStatus::error: return kRed;
-  }
-  return kGrey;
-}
-
 QByteArray segmentBytes(const SegmentMap& segments, SegmentType segment) {
   const QByteArray* bytes = segments.find(segment);
   return bytes ? *bytes : QByteArray();
@@ -55,71 +39,6 @@ QString labelsOf(const SegmentSet& segments) {
 }
 
 }  // namespace
-
-DroppedRestoreSegmentRow::DroppedRestoreSegmentRow(SegmentType segment, QWidget* parent)
-    : QWidget(parent), segment_(segment) {
-  setObjectName("droppedRestoreRow");
-  setMinimumHeight(36);
-}
-
-void DroppedRestoreSegmentRow::setStatus(SegmentStatus status, bool selected) {
-  status_ = status;
-  selected_ = selected;
-  update();
-}
-
-QString DroppedRestoreSegmentRow::chipText() const {
-  if (!selected_) return QStringLiteral("SKIPPED");
-  switch (status_) {
-    case SegmentStatus::pending: return QStringLiteral("PENDING");
-    case SegmentStatus::running: return QStringLiteral("RUNNING");
-    case SegmentStatus::done: return QStringLiteral("DONE");
-    case SegmentStatus::error: return QStringLiteral("ERROR");
-  }
-  return {};
-}
-
-void DroppedRestoreSegmentRow::paintEvent(QPaintEvent*) {
-  const ThemeColors colors = ThemeColors::current();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (!selected_) painter.setOpacity(0.5);
-  QPainterPath frame;
-  frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-  painter.fillPath(frame, colors.card);
-  painter.strokePath(frame, QPen(colors.faintStroke, 1));
-  Icon icon = Icon::hourglass;
-  QColor iconColor = colors.secondaryText;
-  if (selected_) {
-    switch (status_) {
-      case SegmentStatus::pending: break;
-      case SegmentStatus::running: icon = Icon::autorenew; iconColor = colors.accentBrush; break;
-      case SegmentStatus::done: icon = Icon::checkCircle; iconColor = kGreen; break;
-      case SegmentStatus::error: icon = Icon::error; iconColor = kRed; break;
-    }
-  }
-  paintIcon(painter, icon, QRectF(10, (height() - 18) / 2.0, 18, 18), iconColor);
-  painter.setPen(colors.text);
-  painter.setFont(font());
-  const QString chip = chipText();
-  QFont chipFont = font();
-  chipFont.setPixelSize(10);
-  chipFont.setBold(true);
-  const int chipWidth = QFontMetrics(chipFont).horizontalAdvance(chip) + 18;
-  const QRectF chipBox(width() - chipWidth - 10, (height() - 20) / 2.0, chipWidth, 20);
-  painter.drawText(QRectF(38, 0, chipBox.left() - 46, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   segmentLabel(segment_));
-  const QColor tone = chipColor(status_, selected_);
-  QColor tint = tone;
-  tint.setAlphaF(0.18);
-  QPainterPath pill;
-  pill.addRoundedRect(chipBox, 10, 10);
-  painter.fillPath(pill, tint);
-  painter.strokePath(pill, QPen(tone, 1));
-  painter.setFont(chipFont);
-  painter.setPen(tone);
-  painter.drawText(chipBox, Qt::AlignCenter, chip);
-}
 
 DroppedRestoreDialog::DroppedRestoreDialog(DeviceBackupRestoreCubit& holder, SegmentSet segments, QWidget* parent)
     : ContentDialog(QStringLiteral("Restoring backup"), parent), segments_(std::move(segments)) {
@@ -153,7 +72,7 @@ DroppedRestoreDialog::DroppedRestoreDialog(DeviceBackupRestoreCubit& holder, Seg
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   for (SegmentType segment : allSegmentTypes()) {
-    auto* row = new DroppedRestoreSegmentRow(segment, list);
+    auto* row = new SegmentRow(segment, list);
     column->addWidget(row);
     rows_ << row;
   }
@@ -175,9 +94,11 @@ void DroppedRestoreDialog::show(const DeviceBackupRestoreState& state) {
   counter_->setText(QStringLiteral("%1/%2").arg(progress.done).arg(total));
   bar_->setValue(total == 0 ? 0 : progress.done * 100 / total);
   message_->setText(progress.message && !progress.message->isEmpty() ? *progress.message : QStringLiteral("Restoring..."));
-  for (auto* row : rows_) {
-    const bool selected = std::find(segments_.begin(), segments_.end(), row->segment()) != segments_.end();
-    row->setStatus(selected ? droppedRestoreRowStatus(progress, row->segment()) : SegmentStatus::pending, selected);
+  const auto& order = allSegmentTypes();
+  for (int i = 0; i < rows_.size(); ++i) {
+    const SegmentType segment = order[static_cast<std::size_t>(i)];
+    const bool selected = std::find(segments_.begin(), segments_.end(), segment) != segments_.end();
+    rows_[i]->set(selected ? droppedRestoreRowStatus(progress, segment) : SegmentStatus::pending, selected);
   }
 }
 

@@ -16,27 +16,7 @@ namespace oskro {
 
 class DeviceBackupRestoreCubit;
 class MyHomePage;
-
-// One segment of the restore: icon, label and its chip ("SKIPPED" when not restored).
-class DroppedRestoreSegmentRow : public QWidget {
-  Q_OBJECT
- public:
-  DroppedRestoreSegmentRow(SegmentType segment, QWidget* parent = nullptr);
-  void setStatus(SegmentStatus status, bool selected);
-  SegmentType segment() const { return segment_; }
-  QString chipText() const;
-  SegmentStatus status() const { return status_; }
-  bool isSelected() const { return selected_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  QSize sizeHint() const override { return {460, 36}; }
-
- private:
-  SegmentType segment_;
-  SegmentStatus status_ = SegmentStatus::pending;
-  bool selected_ = true;
-};
+class SegmentRow;
 
 // "Restoring backup": phase, counter, bar, message and the six segments, drawn from the restore
 // holder's states. It cannot be dismissed while the restore runs; its owner closes it.
@@ -52,7 +32,7 @@ class DroppedRestoreDialog : public ContentDialog {
   QLabel* counter() const { return counter_; }
   QLabel* message() const { return message_; }
   QProgressBar* bar() const { return bar_; }
-  const QList<DroppedRestoreSegmentRow*>& rows() const { return rows_; }
+  const QList<SegmentRow*>& rows() const { return rows_; }
 
  public slots:
   void reject() override;
@@ -69,7 +49,7 @@ class DroppedRestoreDialog : public ContentDialog {
   QLabel* counter_;
   QProgressBar* bar_;
   QLabel* message_;
-  QList<DroppedRestoreSegmentRow*> rows_;
+  QList<SegmentRow*> rows_;
 };
 
 // A dropped ".gcub": restored into the connected unit after a confirmation, or, with no unit,

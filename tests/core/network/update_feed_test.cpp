@@ -15,9 +15,9 @@ namespace oskro {
 namespace {
 
 QByteArray feed(const QByteArray& item) {
-  return R"(<?xml version="1.0" encoding="utf-8"?>
+  return R"x(<?xml version="1.0" encoding="utf-8"?>
 <rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle">
-<channel><title>Feed</title>)" + item + "</channel></rss>";
+<channel><title>Feed</title>)x" + item + "</channel></rss>";
 }
 
 TEST(UpdateVersion, FourNumbersComparedFromTheFirst) {
@@ -41,40 +41,40 @@ TEST(UpdateFeedReading, TitleVersionAndDownloadAddressOfTheFirstItem) {
   const QString current = "1.4.2+36";
   const auto read = [&](const QByteArray& body) { return parseAppUpdateFeed(body, current); };
 
-  auto info = read(feed(R"(<item><title>  Zelvo Oskro 1.5 <![CDATA[(spring)]]> </title>
+  auto info = read(feed(R"x(<item><title>  Zelvo Oskro 1.5 <![CDATA[(spring)]]> </title>
       <enclosure url="https://updates.example.net/oskro-1.5.zip" sparkle:version="1.5.0+40" length="1"/></item>
-      <item><title>Older</title><enclosure sparkle:version="9.9"/></item>)"));
+      <item><title>Older</title><enclosure sparkle:version="9.9"/></item>)x"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->version, "1.5.0+40");
   EXPECT_EQ(info->title, "Zelvo Oskro 1.5 (spring)");
   EXPECT_EQ(info->downloadUrl, QUrl("https://updates.example.net/oskro-1.5.zip"));
 
   // No title, an empty one, a version without prefix; a download address that is not web is dropped.
-  info = read(feed(R"(<item><enclosure version="1.4.2+37" url="file:///etc/passwd"/></item>)"));
+  info = read(feed(R"x(<item><enclosure version="1.4.2+37" url="file:///etc/passwd"/></item>)x"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "Zelvo Oskro 1.4.2+37");
   EXPECT_TRUE(info->downloadUrl.isEmpty());
-  info = read(feed(R"(<item><title>   </title><enclosure sparkle:version="1.4.3" url="javascript:alert(1)"/></item>)"));
+  info = read(feed(R"x(<item><title>   </title><enclosure sparkle:version="1.4.3" url="javascript:alert(1)"/></item>)x"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "Zelvo Oskro 1.4.3");
   EXPECT_TRUE(info->downloadUrl.isEmpty());
 
   // Markup in the title stays text.
-  info = read(feed(R"(<item><title>&lt;b&gt;Big&lt;/b&gt;</title><enclosure sparkle:version="2.0"/></item>)"));
+  info = read(feed(R"x(<item><title>&lt;b&gt;Big&lt;/b&gt;</title><enclosure sparkle:version="2.0"/></item>)x"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "<b>Big</b>");
 
   // Everything that is no offer.
   const QByteArray none[] = {
-      feed(R"(<item><title>Same</title><enclosure sparkle:version="1.4.2+36"/></item>)"),
-      feed(R"(<item><title>No enclosure</title></item><item><enclosure sparkle:version="3.0"/></item>)"),
-      feed(R"(<item><enclosure url="https://x/y"/></item>)"),
+      feed(R"x(<item><title>Same</title><enclosure sparkle:version="1.4.2+36"/></item>)x"),
+      feed(R"x(<item><title>No enclosure</title></item><item><enclosure sparkle:version="3.0"/></item>)x"),
+      feed(R"x(<item><enclosure url="https://x/y"/></item>)x"),
       feed(""),
       "<rss><item><enclosure version=\"3.0\"/></item>",  // not closed
       "not xml at all",
       QByteArray(),
       feed("<item><title>\xff\xfe</title><enclosure version=\"3.0\"/></item>"),  // broken UTF-8
-      feed(R"(<item><enclosure sparkle:version="99999999999999999999999"/></item>)"),
+      feed(R"x(<item><enclosure sparkle:version="99999999999999999999999"/></item>)x"),
   };
   for (const auto& body : none) EXPECT_FALSE(read(body)) << body.toStdString();
 }
@@ -91,7 +91,7 @@ class UpdateFeedQuery : public ::testing::Test {
 };
 
 TEST_F(UpdateFeedQuery, AnswersTheFeedPathAndFindsTheUpdate) {
-  peer.serve(200, feed(R"(<item><title>New</title><enclosure sparkle:version="1.4.2+37" url="https://h/a.zip"/></item>)"));
+  peer.serve(200, feed(R"x(<item><title>New</title><enclosure sparkle:version="1.4.2+37" url="https://h/a.zip"/></item>)x"));
   const auto info = fetch(appUpdateFeedUrl(peer.host() + "/"));
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "New");
@@ -100,7 +100,7 @@ TEST_F(UpdateFeedQuery, AnswersTheFeedPathAndFindsTheUpdate) {
 }
 
 TEST_F(UpdateFeedQuery, EveryFailureGivesNone) {
-  const QByteArray good = feed(R"(<item><enclosure sparkle:version="9.0"/></item>)");
+  const QByteArray good = feed(R"x(<item><enclosure sparkle:version="9.0"/></item>)x");
   peer.serve(404, good);
   EXPECT_FALSE(fetch(feedUrl())) << "a status other than 200";
   peer.serve(500, good);

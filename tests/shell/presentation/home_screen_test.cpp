@@ -45,6 +45,7 @@
 #include "features/configuration/presentation/device_configuration_scope.h"
 #include "shell/presentation/dropped_backup_restore.h"
 #include "features/device_backup_restore/data/backup_file.h"
+#include "features/device_backup_restore/presentation/device_backup_restore_screen.h"
 #include "link/device_repository.h"
 #include "shell/presentation/global_file_drop.h"
 #include "shell/presentation/home_screen.h"
@@ -57,6 +58,7 @@
 #include "support/simulated_unit.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
+#include "support/window_shot.h"
 
 namespace oskro {
 namespace {
@@ -164,20 +166,9 @@ class HomeWindow : public ::testing::TestWithParam<ThemeMode> {
   // The window with its open dialogs drawn over it, as the user sees it.
   void shot(const QString& name) {
     QApplication::processEvents();
-    QPixmap picture = app->window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->adjustSize();
-      const QPixmap overlay = dialog->grab();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(test::screenshotDir());
-    EXPECT_TRUE(picture.save(test::screenshotDir() + "/home_" + name + "_" + look() + ".png"));
+    EXPECT_TRUE(test::saveWindowWithDialogs(app->window.get(), "home_" + name + "_" + look()));
   }
+
 
   // A file in the temp folder with these bytes.
   QUrl file(const QString& name, const QByteArray& bytes) {
@@ -448,7 +439,7 @@ TEST_P(HomeWindow, DroppedBackupRestoresTheUnitUnderItsDialog) {
   EXPECT_EQ(dialog->title(), "Restoring backup");
   ASSERT_EQ(dialog->rows().size(), 6);
   QStringList labels;
-  for (auto* row : dialog->rows()) labels << segmentLabel(row->segment());
+  for (auto* row : dialog->rows()) labels << row->label();
   EXPECT_EQ(labels, (QStringList{"Configuration", "Dynamic adaptation backup", "Dynamic adaptation", "Valve adaptation",
                                  "Transmission configuration", "Static adaptation"}));
   EXPECT_EQ(dialog->counter()->text(), "0/6");
@@ -484,13 +475,13 @@ TEST_P(HomeWindow, DroppedBackupOfAnotherUnitNamesBothAndAFailedEraseShowsItsRow
   confirm->button("Restore")->click();
   DroppedRestoreDialog* dialog = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (dialog = openRestoreDialog()) != nullptr; }));
-  auto rowOf = [&](SegmentType s) -> DroppedRestoreSegmentRow* {
-    for (auto* row : dialog->rows()) if (row->segment() == s) return row;
+  auto rowOf = [&](SegmentType s) -> SegmentRow* {
+    for (auto* row : dialog->rows()) if (row->label() == segmentLabel(s)) return row;
     return nullptr;
   };
-  EXPECT_EQ(rowOf(SegmentType::valveAdaptation)->chipText(), "SKIPPED") << "empty in the backup";
+  EXPECT_EQ(rowOf(SegmentType::valveAdaptation)->chip(), "SKIPPED") << "empty in the backup";
   EXPECT_EQ(dialog->counter()->text(), "0/5");
-  ASSERT_TRUE(waitUntil([&] { return dialog && rowOf(SegmentType::config)->chipText() == "ERROR"; }, 8000));
+  ASSERT_TRUE(waitUntil([&] { return dialog && rowOf(SegmentType::config)->chip() == "ERROR"; }, 8000));
   shot("restore_error");
   ASSERT_TRUE(waitUntil([&] { return severities.values().contains(InfoBarSeverity::warning) ||
                                      severities.values().contains(InfoBarSeverity::error); }, 10000));

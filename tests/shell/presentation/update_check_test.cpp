@@ -32,6 +32,7 @@
 #include "support/task_result.h"
 #include "support/update_feed_peer.h"
 #include "support/wait_until.h"
+#include "support/window_shot.h"
 
 namespace oskro {
 namespace {
@@ -99,20 +100,9 @@ class UpdateCheckWindow : public ::testing::TestWithParam<ThemeMode> {
   QString installed() const { return AppInfo::version() + "+" + AppInfo::buildNumber(); }
   QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
   void shot(const QString& name) {
-    QPixmap picture = app->window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->adjustSize();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      const QPixmap overlay = dialog->grab();
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(test::screenshotDir());
-    EXPECT_TRUE(picture.save(test::screenshotDir() + "/update_check_" + name + "_" + look() + ".png"));
+    EXPECT_TRUE(test::saveWindowWithDialogs(app->window.get(), "update_check_" + name + "_" + look()));
   }
+
 
   QTemporaryDir dir;
   std::shared_ptr<RecordingUpdater> updater = std::make_shared<RecordingUpdater>();
