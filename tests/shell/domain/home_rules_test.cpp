@@ -16,7 +16,7 @@ TEST(DeviceTypePicture, ZozWinsThenTheCanWordsThenNone) {
       {"ZOZ TCU", "^ZOZ", "assets/images/devices/zoz.png"},
       {"Gearbox", "^zOz[0-9]+", "assets/images/devices/zoz.png"},  // any letter case, in the pattern
       {"DUV ZOZ combo", "", "assets/images/devices/zoz.png"},      // both words: zoz wins
-      {"DAV I/O CAN", "^DAV", "assets/images/devices/duv.png"},    // "i/o can" is not "io can"
+      {"DAV I/O CAN", "^DAV", ""},  // "i/o can" is not "io can", "dav" is not "duv"
       {"IO CAN box", "^X", "assets/images/devices/duv.png"},
       {"IOCAN", "", "assets/images/devices/duv.png"},
       {"CANbus Gateway", "", "assets/images/devices/duv.png"},

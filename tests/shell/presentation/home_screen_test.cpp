@@ -103,7 +103,9 @@ class HomeWindow : public ::testing::TestWithParam<ThemeMode> {
     test::resetApplicationState();
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
     QDir().mkpath(dir.filePath("shipped"));
-    test::buildFixtureDatabase(dir.filePath("shipped/data.db"));
+    // The fixture's types and the type a ZOZ unit's identity chooses.
+    test::buildFixtureDatabase(dir.filePath("shipped/data.db"),
+                               "INSERT INTO deviceType (id, name, serialNumberPattern) VALUES (4, 'ZOZ', 'ZOZ.*');");
     DatabaseHelper::clearDeviceListCache();
     DatabaseHelper::setShippedDatabasePath(dir.filePath("shipped/data.db"));
     enumerator = std::make_shared<test::SimulatedPortEnumerator>();
@@ -266,10 +268,11 @@ TEST_P(HomeWindow, CreateNewPicksADeviceTypeAndOpensTheConfigurationPage) {
   QTest::mouseClick(screen()->toolbarTile("Create New"), Qt::LeftButton);
   DevicePickerDialog* picker = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (picker = openPicker()) && !picker->isLoading(); }));
-  ASSERT_EQ(picker->rows().size(), 3);
+  ASSERT_EQ(picker->rows().size(), 4);
   EXPECT_EQ(picker->title(), "Select Device Type");
   EXPECT_EQ(picker->rows()[0]->type().deviceName, "ZOZ TCU");  // in the order of the type id
   EXPECT_EQ(picker->rows()[2]->type().deviceName, "Bare unit");
+  EXPECT_EQ(picker->rows()[3]->type().deviceName, "ZOZ");
   EXPECT_FALSE(picker->okButton()->isEnabled()) << "OK only after a choice";
   QTest::mouseClick(picker->rows()[0], Qt::LeftButton);
   QTest::mouseClick(picker->rows()[1], Qt::LeftButton);  // the choice moves

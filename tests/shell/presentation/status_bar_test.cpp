@@ -19,12 +19,16 @@
 #include "link/discovery/serial_device_cubit.h"
 #include "model/config/config_deserialize.h"
 #include "model/config/config_serializer.h"
+#include "model/io_device_model.h"
+#include "model/kinds/analog_input.h"
 #include "shell/domain/app_holders.h"
 #include "shell/domain/service_registration.h"
 #include "shell/presentation/app_shell.h"
 #include "shell/presentation/my_home_page.h"
 #include "shell/presentation/status_bar.h"
 #include "support/app_test_support.h"
+#include "support/reference_db.h"
+#include "core/storage/database_helper.h"
 #include "support/screenshot.h"
 #include "support/await_sync.h"
 #include "support/simulated_port_enumerator.h"
@@ -55,7 +59,12 @@ class StatusBarWindow : public ::testing::TestWithParam<ThemeMode> {
     platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
     test::resetApplicationState();
     ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
-    unit.setSegment(0, ConfigSerializer(*ConfigDeserialize::empty()).encrypt());
+    QDir().mkpath(dir.filePath("shipped"));
+    ASSERT_TRUE(test::buildShippedDatabase(dir.filePath("shipped/data.db")));
+    DatabaseHelper::setShippedDatabasePath(dir.filePath("shipped/data.db"));
+    auto configuration = ConfigDeserialize::empty();
+    configuration->ioDeviceModel().addDevice(std::make_unique<AnalogInput>(1));
+    unit.setSegment(0, ConfigSerializer(*configuration).encrypt());
     StartOptions options;
     auto enumerator = this->enumerator;
     options.holders.serialDevice = [enumerator] { return std::make_unique<SerialDeviceCubit>(enumerator, &configureSerialPort); };
@@ -70,6 +79,9 @@ class StatusBarWindow : public ::testing::TestWithParam<ThemeMode> {
     app.reset();
     test::runTask(configureSerialPort(nullptr));
     test::resetApplicationState();
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::clearDeviceListCache();
+    DatabaseHelper::setShippedDatabasePath({});
     platform::setStandardFolders(nullptr);
     appTheme().setMode(ThemeMode::dark);
   }
@@ -126,7 +138,9 @@ TEST_P(StatusBarWindow, FollowsTheConnectionTheConfigurationTheFaultsAndTheAdapt
 
   // A configuration arrives: "Ready", "Live Data", and the unit's CAN capture starts once.
   test::runTask(app->holders->configurationCubit()->parseConfig(unit.segment(0), QString("ZOZ1"), "c.conf", true));
-  ASSERT_TRUE(waitUntil([&] { return bar()->item("ready")->text() == "Ready"; }));
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("ready")->text() == "Ready"; }))
+      << toString(app->holders->configurationCubit()->state()).toStdString() << " | "
+      << bar()->itemTexts().join(",").toStdString();
   ASSERT_TRUE(bar()->item("liveData"));
   ASSERT_TRUE(waitUntil([&] { return unit.candumpRunning(); }));
   EXPECT_TRUE(bar()->canListenerStarted());
