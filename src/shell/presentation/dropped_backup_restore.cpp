@@ -83,11 +83,11 @@ DroppedRestoreDialog::DroppedRestoreDialog(DeviceBackupRestoreCubit& holder, Seg
   scroller->setMaximumHeight(520);
   scroller->setMinimumHeight(6 * 42);
   body()->addWidget(scroller);
-  connect(&holder, &DeviceBackupRestoreCubit::stateChanged, this, &DroppedRestoreDialog::show);
-  show(holder.state());
+  connect(&holder, &DeviceBackupRestoreCubit::stateChanged, this, &DroppedRestoreDialog::showState);
+  showState(holder.state());
 }
 
-void DroppedRestoreDialog::show(const DeviceBackupRestoreState& state) {
+void DroppedRestoreDialog::showState(const DeviceBackupRestoreState& state) {
   const DroppedRestoreProgress progress = droppedRestoreProgress(state, segments_);
   const int total = progress.total > 0 ? progress.total : static_cast<int>(segments_.size());
   phase_->setText(droppedRestorePhaseTitle(progress.phase));
@@ -207,7 +207,11 @@ QCoro::Task<> restoreDroppedBackup(QPointer<MyHomePage> home, ShellContext* cont
   const SerialDeviceState& state = context->holders->serialDeviceCubit().state();
   if (isConnected(state)) {
     const SerialDevicePtr unit = currentDevice(state);
-    co_await restoreIntoUnit(home, std::move(backup), unit ? unit->serialNumber : QString());
+    // Worked out before the wait: a conditional inside an awaited call's arguments is not safe
+    // with this compiler.
+    QString unitSerial;
+    if (unit) unitSerial = unit->serialNumber;
+    co_await restoreIntoUnit(home, std::move(backup), std::move(unitSerial));
   } else {
     co_await importWithoutUnit(home, context, std::move(backup));
   }

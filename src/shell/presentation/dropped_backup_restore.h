@@ -41,7 +41,7 @@ class DroppedRestoreDialog : public ContentDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void show(const DeviceBackupRestoreState& state);
+  void showState(const DeviceBackupRestoreState& state);
 
   SegmentSet segments_;
   bool finished_ = false;

@@ -248,7 +248,8 @@ QCoro::Task<> GlobalFileDrop::dispatch(DroppedAppFile file) {
   const QString extension = file.extension();
   // After the next frame, so the overlay has gone first.
   co_await timing::sleep(std::chrono::milliseconds(0));
-  co_await timing::sleep(extension == QLatin1String("gcub") ? kBackupDelay : kPageDelay);
+  const auto delay = extension == QLatin1String("gcub") ? kBackupDelay : kPageDelay;
+  co_await timing::sleep(delay);
   if (!self || !home_) co_return;
   if (extension == QLatin1String("conf") || extension == QLatin1String("zoz")) {
     emit dispatched(extension);
