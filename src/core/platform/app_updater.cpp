@@ -21,7 +21,8 @@ QCoro::Task<> PlainAppUpdater::scheduledCheck() {
   if (checking_) co_return;
   checking_ = true;
   const std::weak_ptr<int> alive = alive_;
-  const std::optional<AppUpdateInfo> found = co_await fetchAvailableAppUpdate(feed_, version_, buildNumber_);
+  QCoro::Task<std::optional<AppUpdateInfo>> fetching = fetchAvailableAppUpdate(feed_, version_, buildNumber_);
+  const std::optional<AppUpdateInfo> found = co_await std::move(fetching);
   if (alive.expired()) co_return;
   checking_ = false;
   if (!found || offered_.count(found->version)) co_return;
@@ -31,7 +32,8 @@ QCoro::Task<> PlainAppUpdater::scheduledCheck() {
 
 QCoro::Task<> PlainAppUpdater::checkForUpdates() {
   const std::weak_ptr<int> alive = alive_;
-  const std::optional<AppUpdateInfo> found = co_await fetchAvailableAppUpdate(feed_, version_, buildNumber_);
+  QCoro::Task<std::optional<AppUpdateInfo>> fetching = fetchAvailableAppUpdate(feed_, version_, buildNumber_);
+  const std::optional<AppUpdateInfo> found = co_await std::move(fetching);
   if (alive.expired()) co_return;
   if (!found || found->downloadUrl.isEmpty() || !openUrl) co_return;
   openUrl(found->downloadUrl);

@@ -194,7 +194,9 @@ namespace {
 // Fills the picker once the list is read; stops quietly when the picker went first.
 QCoro::Task<> fillPicker(QPointer<DevicePickerDialog> dialog) {
   try {
-    const QList<ConfigDeviceType> types = co_await DatabaseHelper().getDeviceList();
+    DatabaseHelper helper;
+    QCoro::Task<QList<ConfigDeviceType>> reading = helper.getDeviceList();
+    const QList<ConfigDeviceType> types = co_await std::move(reading);
     if (dialog) dialog->setDeviceTypes(types);
   } catch (const std::exception& e) {
     if (dialog) dialog->showReadFailure(QString::fromUtf8(e.what()));

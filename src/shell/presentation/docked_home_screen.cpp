@@ -171,7 +171,8 @@ QCoro::Task<> DockedHomeScreen::restoreLastState(QPointer<DockedHomeScreen> self
   co_await timing::sleep(std::chrono::milliseconds(0));  // after the next frame
   std::optional<QString> stored;
   try {
-    stored = co_await PerspectiveStore::getLastStateJson(kDashboard);
+    QCoro::Task<std::optional<QString>> reading = PerspectiveStore::getLastStateJson(kDashboard);
+    stored = co_await std::move(reading);
   } catch (const std::exception& e) {
     qDebug() << "[dock] last state unreadable:" << e.what();
   }
@@ -243,18 +244,20 @@ void DockedHomeScreen::applyPages(const QSet<QString>& chosen) {
 
 QCoro::Task<> DockedHomeScreen::showAddPagesDialog() {
   QPointer<DockedHomeScreen> self(this);
-  const std::optional<QSet<QString>> chosen = co_await oskro::showAddPagesDialog(self.data(), presentPages());
+  QCoro::Task<std::optional<QSet<QString>>> asking = oskro::showAddPagesDialog(QPointer<QWidget>(this), presentPages());
+  const std::optional<QSet<QString>> chosen = co_await std::move(asking);
   if (!self || !chosen) co_return;
   self->applyPages(*chosen);
 }
 
 QCoro::Task<> DockedHomeScreen::savePerspective() {
-  co_await showExportPerspectiveDialog(this, PerspectiveEnum::dashboard, layout_->exportPerspectiveJson());
+  QCoro::Task<> saving = showExportPerspectiveDialog(this, PerspectiveEnum::dashboard, layout_->exportPerspectiveJson());
+  co_await std::move(saving);
 }
 
 QCoro::Task<> DockedHomeScreen::loadPerspective() {
   QPointer<DockedHomeScreen> self(this);
-  co_await showImportPerspectiveDialog(this, PerspectiveEnum::dashboard, [self](const QString& text) {
+  QCoro::Task<> loading = showImportPerspectiveDialog(this, PerspectiveEnum::dashboard, [self](const QString& text) {
     if (!self) return;
     try {
       auto* screen = self.data();
@@ -269,6 +272,7 @@ QCoro::Task<> DockedHomeScreen::loadPerspective() {
     }
     self->saveLastStateIfChanged(true);
   });
+  co_await std::move(loading);
 }
 
 namespace {

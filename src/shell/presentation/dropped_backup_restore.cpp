@@ -137,9 +137,11 @@ QCoro::Task<> restoreIntoUnit(QPointer<MyHomePage> home, DecodedBackup backup, Q
     home->showInfoBar(e.text(), InfoBarSeverity::error);
     co_return;
   }
-  const std::optional<bool> confirmed = co_await showConfirmRestoreDialog(
+  // Calls are made before they are awaited: no temporaries live across a suspension.
+  QCoro::Task<std::optional<bool>> asking = showConfirmRestoreDialog(
       QPointer<QWidget>(home.data()), backup.fileName, notes,
       QStringLiteral("This will erase and overwrite device segments using ") + backup.fileName + QLatin1Char('.'));
+  const std::optional<bool> confirmed = co_await std::move(asking);
   if (confirmed != true || !home) co_return;
 
   auto holder = std::make_unique<DeviceBackupRestoreCubit>();
@@ -149,7 +151,8 @@ QCoro::Task<> restoreIntoUnit(QPointer<MyHomePage> home, DecodedBackup backup, Q
   RestoreOutcome outcome;
   std::optional<QString> failure;
   try {
-    outcome = co_await holder->restoreDevice(backup.segments, toRestore);
+    QCoro::Task<RestoreOutcome> restoring = holder->restoreDevice(backup.segments, toRestore);
+    outcome = co_await std::move(restoring);
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
@@ -186,8 +189,9 @@ QCoro::Task<> importWithoutUnit(QPointer<MyHomePage> home, ShellContext* context
   OfflineSegmentCache::replace(backup.segments);
   std::optional<QString> deviceName;
   if (!backup.serialNumber.isEmpty()) deviceName = backup.serialNumber;
-  co_await holder->parseConfig(config, deviceName, backup.fileName, false,
-                               segmentBytes(backup.segments, SegmentType::transmissionConfig));
+  QCoro::Task<> parsing = holder->parseConfig(config, deviceName, backup.fileName, false,
+                                              segmentBytes(backup.segments, SegmentType::transmissionConfig));
+  co_await std::move(parsing);
   if (!home || !holder) co_return;
   if (ConfigurationStateX::config(holder->state()))
     home->showInfoBar(QStringLiteral("Backup configuration imported"), InfoBarSeverity::success);
@@ -211,9 +215,11 @@ QCoro::Task<> restoreDroppedBackup(QPointer<MyHomePage> home, ShellContext* cont
     // with this compiler.
     QString unitSerial;
     if (unit) unitSerial = unit->serialNumber;
-    co_await restoreIntoUnit(home, std::move(backup), std::move(unitSerial));
+    QCoro::Task<> restoring = restoreIntoUnit(home, std::move(backup), std::move(unitSerial));
+    co_await std::move(restoring);
   } else {
-    co_await importWithoutUnit(home, context, std::move(backup));
+    QCoro::Task<> importing = importWithoutUnit(home, context, std::move(backup));
+    co_await std::move(importing);
   }
 }
 

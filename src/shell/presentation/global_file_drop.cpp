@@ -227,7 +227,8 @@ QCoro::Task<> GlobalFileDrop::handleDrop(QList<QUrl> urls) {
   if (!chosen) {
     home_->showInfoBar(unsupportedDropMessage(), InfoBarSeverity::warning);
   } else {
-    const ReadOutcome outcome = co_await QtConcurrent::run(readWhole, chosen->first, chosen->second);
+    QFuture<ReadOutcome> reading = QtConcurrent::run(readWhole, chosen->first, chosen->second);
+    const ReadOutcome outcome = co_await reading;
     if (!self) co_return;
     if (!home_) {
       loading_ = false;
@@ -253,7 +254,8 @@ QCoro::Task<> GlobalFileDrop::dispatch(DroppedAppFile file) {
   if (!self || !home_) co_return;
   if (extension == QLatin1String("conf") || extension == QLatin1String("zoz")) {
     emit dispatched(extension);
-    co_await loadDroppedConfiguration(std::move(file));
+    QCoro::Task<> loading = loadDroppedConfiguration(std::move(file));
+    co_await std::move(loading);
   } else if (extension == QLatin1String("gcub")) {
     emit dispatched(extension);
     restoreDroppedBackup(home_, &context_, std::move(file));  // not awaited
@@ -275,11 +277,13 @@ QCoro::Task<> GlobalFileDrop::loadDroppedConfiguration(DroppedAppFile file) {
   if (const SerialDevicePtr unit = currentDevice(context_.holders->serialDeviceCubit().state())) {
     deviceName = unit->serialNumber;
   } else {
-    const std::optional<ConfigDeviceType> type = co_await showDevicePickerDialog(QPointer<QWidget>(home_.data()));
+    QCoro::Task<std::optional<ConfigDeviceType>> picking = showDevicePickerDialog(QPointer<QWidget>(home_.data()));
+    const std::optional<ConfigDeviceType> type = co_await std::move(picking);
     if (!type || !self || !home_ || !holder) co_return;
     deviceName = type->deviceName;
   }
-  co_await holder->parseConfig(file.bytes, deviceName, file.name, false);
+  QCoro::Task<> parsing = holder->parseConfig(file.bytes, deviceName, file.name, false);
+  co_await std::move(parsing);
   if (!self || !home_) co_return;
   OfflineSegmentCache::clear();
   home_->setOfflineBackupLoaded(false);

@@ -100,10 +100,13 @@ QCoro::Task<> saveAs(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<ConfigurationCubit> holder(cubit);
   const auto configuration = ConfigurationStateX::config(cubit->state());
   if (!configuration) co_return;
-  const bool accepted = co_await showInvalidControllerAssignmentsDialog(
-      screen, configuration, QStringLiteral("Save Anyway"), QPointer<Router>(context->router));
+  // Calls are made before they are awaited: no temporaries live across a suspension.
+  QCoro::Task<bool> asking = showInvalidControllerAssignmentsDialog(screen, configuration, QStringLiteral("Save Anyway"),
+                                                                    QPointer<Router>(context->router));
+  const bool accepted = co_await std::move(asking);
   if (!accepted || !holder) co_return;
-  co_await holder->saveConfigFile(configuration);
+  QCoro::Task<> saving = holder->saveConfigFile(configuration);
+  co_await std::move(saving);
 }
 
 QCoro::Task<> createNew(ShellContext* context, QPointer<QWidget> screen) {
@@ -112,7 +115,8 @@ QCoro::Task<> createNew(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<ConfigurationCubit> holder(cubit);
   const std::optional<ConfigDeviceType> type = co_await showDevicePickerDialog(screen);
   if (!type || !holder) co_return;
-  co_await holder->createNewConfiguration(*type);
+  QCoro::Task<> creating = holder->createNewConfiguration(*type);
+  co_await std::move(creating);
   if (!screen || !screen->isVisible()) co_return;
   context->router->go(routes::configuration);
   if (const auto& init = HomeScreen::transmissionSetupInit()) init(*context);
@@ -125,21 +129,25 @@ QCoro::Task<> goAdvanced(ShellContext* context) {
 
 QCoro::Task<> readConfiguration(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<DeviceConfigurationCubit> transfer(&context->holders->deviceConfigurationCubit());
-  co_await dialogForDownloadFirmwareFromDevice(configurationStateOf(*context), screen, transfer);
+  QCoro::Task<bool> asking = dialogForDownloadFirmwareFromDevice(configurationStateOf(*context), screen, transfer);
+  co_await std::move(asking);
 }
 
 QCoro::Task<> writeConfiguration(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<DeviceConfigurationCubit> transfer(&context->holders->deviceConfigurationCubit());
-  co_await confirmWriteDialog(configurationStateOf(*context), screen, transfer);
+  QCoro::Task<> asking = confirmWriteDialog(configurationStateOf(*context), screen, transfer);
+  co_await std::move(asking);
 }
 
 QCoro::Task<> eraseConfiguration(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<DeviceConfigurationCubit> transfer(&context->holders->deviceConfigurationCubit());
-  co_await confirmEraseDialog(configurationStateOf(*context), screen, transfer);
+  QCoro::Task<> asking = confirmEraseDialog(configurationStateOf(*context), screen, transfer);
+  co_await std::move(asking);
 }
 
 QCoro::Task<> restartDevice(ShellContext* context) {
-  co_await context->holders->deviceConfigurationCubit().resetDevice();
+  QCoro::Task<bool> resetting = context->holders->deviceConfigurationCubit().resetDevice();
+  co_await std::move(resetting);
 }
 
 }  // namespace

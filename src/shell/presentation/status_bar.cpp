@@ -350,7 +350,9 @@ QCoro::Task<> StatusBar::showAdaptationProgress() {
                                  return self ? self->loadedConfig() : nullptr;
                                }};
   if (status == AdaptationStatus::idle) {
-    co_await openAdaptationDialogFor(this, adaptation, status, adaptationController_, 0, adaptationStatusText(status), {});
+    QCoro::Task<QPointer<QDialog>> opening =
+        openAdaptationDialogFor(this, adaptation, status, adaptationController_, 0, adaptationStatusText(status), {});
+    co_await std::move(opening);
     co_return;
   }
   if (dialogOpen_) co_return;
@@ -367,13 +369,14 @@ QCoro::Task<> StatusBar::showAdaptationProgress() {
     co_return;
   }
   dialogOpen_ = true;
-  const QPointer<QDialog> dialog = co_await openAdaptationDialogFor(
+  QCoro::Task<QPointer<QDialog>> opening = openAdaptationDialogFor(
       this, adaptation, status, adaptationController_, gearCount, adaptationStatusText(status), [self] {
         if (!self) return;
         self->dialogOpen_ = false;
         self->lastStatus_ = AdaptationStatus::idle;
         self->closeAdaptationDialog();
       });
+  const QPointer<QDialog> dialog = co_await std::move(opening);
   if (!self) co_return;
   if (!dialog) {
     dialogOpen_ = false;

@@ -74,7 +74,8 @@ namespace {
 QCoro::Task<> offerScheduledUpdate(QPointer<QWidget> host, AppUpdateInfo info) {
   if (!host || !host->isVisible()) co_return;
   bringWindowForward(host);
-  const bool install = co_await showUpdateAvailableDialog(host, info);
+  QCoro::Task<bool> asking = showUpdateAvailableDialog(host, info);
+  const bool install = co_await std::move(asking);
   if (!install || !host) co_return;
   bringWindowForward(host);
   co_await platform::appUpdater().checkForUpdates();
@@ -109,14 +110,17 @@ QCoro::Task<> AppUpdateCheck::checkForAppUpdate(QPointer<AppUpdateCheck> self, Q
   if (!self || self->updateCheckDone_) co_return;
   self->updateCheckDone_ = true;
   try {
-    co_await configureAppUpdater(home);
-    const std::optional<AppUpdateInfo> found =
-        co_await fetchAvailableAppUpdate(installationFeed(), AppInfo::version(), AppInfo::buildNumber());
+    QCoro::Task<> configuring = configureAppUpdater(home);
+    co_await std::move(configuring);
+    QCoro::Task<std::optional<AppUpdateInfo>> fetching =
+        fetchAvailableAppUpdate(installationFeed(), AppInfo::version(), AppInfo::buildNumber());
+    const std::optional<AppUpdateInfo> found = co_await std::move(fetching);
     if (found && home && home->isVisible()) {
       if (auto* plain = dynamic_cast<platform::PlainAppUpdater*>(&platform::appUpdater())) plain->markOffered(found->version);
       bringWindowForward(home);
       if (home && home->isVisible()) {
-        const bool install = co_await showUpdateAvailableDialog(home, *found);
+        QCoro::Task<bool> asking = showUpdateAvailableDialog(home, *found);
+        const bool install = co_await std::move(asking);
         if (install && home) {
           bringWindowForward(home);
           co_await platform::appUpdater().checkForUpdates();

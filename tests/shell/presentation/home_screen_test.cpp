@@ -259,7 +259,7 @@ TEST_P(HomeWindow, ListsTheUnitConnectsReadsAndDisconnects) {
   ASSERT_TRUE(waitUntil([&] {
     auto* t = screen() ? screen()->deviceTile(kSerial) : nullptr;
     return t && t->connectButton()->text() == "Connect";
-  }));
+  })) << toString(app->holders->serialDeviceCubit().state()).toStdString();
   EXPECT_FALSE(screen()->actionBar());
 }
 
@@ -617,11 +617,14 @@ TEST_P(HomeWindow, AStoredArrangementWithTheCanDumpIsRestoredOnceLoaded) {
 
   // A damaged stored arrangement leaves the default and saves nothing on the next visit.
   ASSERT_TRUE(test::runTask(PerspectiveStore::saveLastState("dashboard", R"({"root": {"kind": "weird"}})")).ok());
-  QPointer<DockedHomeScreen> first(docked);
+  QPointer<DockedHomeScreen> first(docked);  // kept until its deferred deletion: no address reuse
   app->router->go(routes::home);
-  ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<HomeScreen*>(home()->child()) != nullptr; }));
   app->router->go(routes::advanced);
-  ASSERT_TRUE(waitUntil([&] { return (docked = qobject_cast<DockedHomeScreen*>(home()->child())) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] {
+    docked = qobject_cast<DockedHomeScreen*>(home()->child());
+    return docked && docked != first.data();
+  }));
   QTest::qWait(100);
   EXPECT_FALSE(docked->lastStateReady());
   EXPECT_EQ(docked->registry()->ids(), (std::vector<QString>{"inputs", "controllers", "maps", "logger"}));
