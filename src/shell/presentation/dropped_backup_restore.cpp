@@ -83,6 +83,8 @@ DroppedRestoreDialog::DroppedRestoreDialog(DeviceBackupRestoreCubit& holder, Seg
   scroller->setMaximumHeight(520);
   scroller->setMinimumHeight(6 * 42);
   body()->addWidget(scroller);
+  // No buttons: the footer goes.
+  if (auto* footer = findChild<QWidget*>(QStringLiteral("contentDialogFooter"))) footer->hide();
   connect(&holder, &DeviceBackupRestoreCubit::stateChanged, this, &DroppedRestoreDialog::showState);
   showState(holder.state());
 }

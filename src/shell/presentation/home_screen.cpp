@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "components/controls/action_tile_button.h"
 #include "components/controls/flow_layout.h"
@@ -33,12 +34,14 @@ namespace {
 
 constexpr int kTileWidth = 220;
 
-QWidget* centredWrap(QWidget* parent, const std::vector<QWidget*>& items, int maxWidth) {
+// The items in rows of at most `maxWidth`, the block centred; at least `minWidth` wide.
+QWidget* centredWrap(QWidget* parent, const std::vector<QWidget*>& items, int maxWidth, int minWidth = 0) {
   auto* holder = new QWidget(parent);
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   auto* wrap = new QWidget(holder);
   wrap->setMaximumWidth(maxWidth);
+  wrap->setMinimumWidth(std::min(minWidth, maxWidth));
   auto* flow = new FlowLayout(wrap, 8);
   flow->setContentsMargins(0, 0, 0, 0);
   for (QWidget* item : items) {
@@ -164,7 +167,8 @@ DeviceActionBar::DeviceActionBar(std::vector<DeviceActionItem> items, QWidget* p
     margin->addWidget(makeTile(item, box));
     tiles.push_back(box);
   }
-  column->addWidget(centredWrap(this, tiles, 2 * (kTileWidth + 16)));
+  const int pair = 2 * (kTileWidth + 8) + 8;  // two tiles with their space, side by side
+  column->addWidget(centredWrap(this, tiles, pair, pair));
 }
 
 ActionTileButton* DeviceActionBar::tile(const QString& title) const { return findChild<ActionTileButton*>(title); }
@@ -306,7 +310,8 @@ QWidget* HomeScreen::buildDeviceContent(const SerialDeviceState& state) {
     column->addWidget(heading);
     std::vector<QWidget*> tiles;
     for (const auto& device : devices) tiles.push_back(buildDeviceTile(device, false));
-    column->addWidget(centredWrap(area, tiles, 2 * 470 + 8));
+    const int columns = std::min<int>(2, int(tiles.size()));
+    column->addWidget(centredWrap(area, tiles, columns * 470 + (columns - 1) * 8, 470));
   };
   std::visit(
       [&](const auto& s) {
@@ -333,7 +338,7 @@ QWidget* HomeScreen::buildDeviceContent(const SerialDeviceState& state) {
 
 DeviceTile* HomeScreen::buildDeviceTile(const SerialDevicePtr& device, bool connected) {
   auto* tile = new DeviceTile(*device, connected);
-  tile->setFixedWidth(connected ? 2 * (kTileWidth + 16) + 32 : 470);
+  tile->setFixedWidth(connected ? 2 * (kTileWidth + 8) + 8 + 32 + 8 : 470);
   auto* column = new QVBoxLayout(tile);
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(10);

@@ -218,6 +218,7 @@ void StatusBar::rebuild() {
   const auto add = [&](const QString& name, HoverableStatusItem* item) {
     item->setObjectName(name);
     row_->addWidget(item);
+    item->show();
     return item;
   };
   QPointer<StatusBar> self(this);

@@ -156,6 +156,7 @@ class HomeWindow : public ::testing::TestWithParam<ThemeMode> {
     ASSERT_TRUE(waitUntil([&] { return (offer = test::openContentDialog("Donwload config?")) != nullptr; }));
     offer->button("Cancel")->click();
     ASSERT_TRUE(waitUntil([&] { return screen() && screen()->actionBar() != nullptr; }));
+    appTheme().setMode(GetParam());  // connecting applies the unit's stored look
   }
 
   MyHomePage* home() { return app->shell ? app->shell->homePage() : nullptr; }
