@@ -375,7 +375,7 @@ TEST_F(ConnectionFlow, WriteWithRefusalsThenSuccessThenFailureAndRetry) {
   confirm->button("Write Only")->click();
   ContentDialog* failed = waitForDialog("Could not write config to device", 15000);
   ASSERT_TRUE(failed);
-  EXPECT_FALSE(home()->progressDialog());
+  EXPECT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));  // closed by a deferred deletion
   const QStringList texts = [&] {
     QStringList t;
     for (auto* l : failed->findChildren<QLabel*>()) t << l->text();

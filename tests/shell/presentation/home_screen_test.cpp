@@ -51,6 +51,7 @@
 #include "shell/presentation/home_screen.h"
 #include "shell/presentation/my_home_page.h"
 #include "support/app_test_support.h"
+#include "support/window_test.h"
 #include "support/await_sync.h"
 #include "support/reference_db.h"
 #include "support/screenshot.h"
@@ -99,9 +100,7 @@ class HomeWindow : public ::testing::TestWithParam<ThemeMode> {
   static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    test::resetApplicationState();
-    ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
+    ASSERT_TRUE(test::prepareWindowTest(QDir(dir.path())));
     QDir().mkpath(dir.filePath("shipped"));
     // The fixture's types and the type a ZOZ unit's identity chooses.
     test::buildFixtureDatabase(dir.filePath("shipped/data.db"),
@@ -114,27 +113,13 @@ class HomeWindow : public ::testing::TestWithParam<ThemeMode> {
     unit->setSegment(6, SimulatedUnit::transmissionSegment());
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w)) delete d;
-    app.reset();
-    test::runTask(configureSerialPort(nullptr));
-    test::resetApplicationState();
     OfflineSegmentCache::clear();
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::clearDeviceListCache();
-    DatabaseHelper::setShippedDatabasePath({});
-    platform::setStandardFolders(nullptr);
-    appTheme().setMode(ThemeMode::dark);
+    test::finishWindowTest(app);
   }
 
   void start() {
-    StartOptions options;
-    auto enumerator = this->enumerator;
-    options.holders.serialDevice = [enumerator] {
-      return std::make_unique<SerialDeviceCubit>(enumerator, &configureSerialPort);
-    };
-    app = awaitSync(startApplication(std::move(options)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
+    app = test::startWindow(enumerator);
+    ASSERT_TRUE(app);
     appTheme().setMode(GetParam());
     ASSERT_TRUE(waitUntil([&] { return screen() != nullptr; }));
     QObject::connect(home(), &MyHomePage::infoBarShown, home(),

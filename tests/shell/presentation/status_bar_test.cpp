@@ -27,6 +27,7 @@
 #include "shell/presentation/my_home_page.h"
 #include "shell/presentation/status_bar.h"
 #include "support/app_test_support.h"
+#include "support/window_test.h"
 #include "support/reference_db.h"
 #include "core/storage/database_helper.h"
 #include "support/screenshot.h"
@@ -56,34 +57,20 @@ class StatusBarWindow : public ::testing::TestWithParam<ThemeMode> {
   static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    test::resetApplicationState();
-    ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
+    ASSERT_TRUE(test::prepareWindowTest(QDir(dir.path())));
     QDir().mkpath(dir.filePath("shipped"));
     ASSERT_TRUE(test::buildShippedDatabase(dir.filePath("shipped/data.db")));
     DatabaseHelper::setShippedDatabasePath(dir.filePath("shipped/data.db"));
     auto configuration = ConfigDeserialize::empty();
     configuration->ioDeviceModel().addDevice(std::make_unique<AnalogInput>(1));
     unit.setSegment(0, ConfigSerializer(*configuration).encrypt());
-    StartOptions options;
-    auto enumerator = this->enumerator;
-    options.holders.serialDevice = [enumerator] { return std::make_unique<SerialDeviceCubit>(enumerator, &configureSerialPort); };
-    app = test::awaitSync(startApplication(std::move(options)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
+    app = test::startWindow(enumerator);
+    ASSERT_TRUE(app);
     appTheme().setMode(GetParam());
     ASSERT_TRUE(waitUntil([&] { return bar() != nullptr; }));
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w)) delete d;
-    app.reset();
-    test::runTask(configureSerialPort(nullptr));
-    test::resetApplicationState();
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::clearDeviceListCache();
-    DatabaseHelper::setShippedDatabasePath({});
-    platform::setStandardFolders(nullptr);
-    appTheme().setMode(ThemeMode::dark);
+    test::finishWindowTest(app);
   }
   StatusBar* bar() {
     auto* home = app->shell ? app->shell->homePage() : nullptr;

@@ -26,6 +26,7 @@
 #include "shell/presentation/my_home_page.h"
 #include "shell/presentation/update_check.h"
 #include "support/app_test_support.h"
+#include "support/window_test.h"
 #include "support/await_sync.h"
 #include "support/screenshot.h"
 #include "support/simulated_port_enumerator.h"
@@ -63,20 +64,12 @@ class UpdateCheckWindow : public ::testing::TestWithParam<ThemeMode> {
   static void SetUpTestSuite() { test::installAppLook(); }
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
-    test::resetApplicationState();
-    ASSERT_TRUE(test::storeLoggedIn(QDir(dir.path())));
+    ASSERT_TRUE(test::prepareWindowTest(QDir(dir.path())));
     platform::setAppUpdater(updater);
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w)) delete d;
-    app.reset();
-    test::runTask(configureSerialPort(nullptr));
-    test::resetApplicationState();
     platform::setAppUpdater(nullptr);
-    platform::setStandardFolders(nullptr);
-    appTheme().setMode(ThemeMode::dark);
+    test::finishWindowTest(app);
   }
   void installHost(const QString& host) {
     InstallationSettings settings;
@@ -88,11 +81,8 @@ class UpdateCheckWindow : public ::testing::TestWithParam<ThemeMode> {
     settings.save();
   }
   void start() {
-    StartOptions options;
-    auto listing = std::make_shared<test::SimulatedPortEnumerator>();
-    options.holders.serialDevice = [listing] { return std::make_unique<SerialDeviceCubit>(listing, &configureSerialPort); };
-    app = test::awaitSync(startApplication(std::move(options)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
+    app = test::startWindow(std::make_shared<test::SimulatedPortEnumerator>());  // no unit to find
+    ASSERT_TRUE(app);
     appTheme().setMode(GetParam());
     ASSERT_TRUE(waitUntil([&] { return home() != nullptr; }));
   }
