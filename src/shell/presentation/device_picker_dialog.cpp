@@ -66,9 +66,8 @@ DeviceTypeRow::DeviceTypeRow(const ConfigDeviceType& type, QWidget* parent) : QW
   QFont small = pattern->font();
   small.setPointSize(10);
   pattern->setFont(small);
-  QPalette palette = pattern->palette();
-  palette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-  pattern->setPalette(palette);
+  // The application's style sheet sets label colours: the secondary colour goes the same way.
+  pattern->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().secondaryText.name()));
   texts->addWidget(name);
   texts->addWidget(pattern);
   row->addLayout(texts, 1);

@@ -68,9 +68,8 @@ QLabel* infoLine(const QString& label, const QString& value, QWidget* parent) {
   QFont font = line->font();
   font.setPixelSize(11);
   line->setFont(font);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, ThemeColors::current().secondaryText);
-  line->setPalette(palette);
+  // The application's style sheet sets label colours: the grey goes the same way.
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(ThemeColors::current().secondaryText.name()));
   return line;
 }
 
