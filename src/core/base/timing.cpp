@@ -1,4 +1,5 @@
 #include "core/base/timing.h"
+#include "core/base/monotonic_us.h"
 
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
@@ -41,6 +42,8 @@ QCoro::Task<> sleep(Millis duration) { co_await QCoro::sleepFor(scaled(duration)
 void start(QTimer& timer, Millis interval) { timer.start(scaled(interval)); }
 
 qint64 monotonicMs() { return processClock().elapsed(); }
+
+qint64 monotonicUs() { return processClock().nsecsElapsed() / 1000; }
 
 void setWallClock(std::function<QDateTime()> clock) { wallClock() = std::move(clock); }
 

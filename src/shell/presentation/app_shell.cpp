@@ -30,7 +30,10 @@
 #include "features/controller_settings/presentation/controller_page.h"
 #include "features/io_settings/presentation/io_settings_screen.h"
 #include "link/discovery/serial_device_cubit.h"
+#include "shell/presentation/docked_home_screen.h"
+#include "shell/presentation/home_screen.h"
 #include "shell/presentation/live_data_entry.h"
+#include "shell/presentation/status_bar.h"
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/loader/presentation/loader_screen.h"
@@ -226,12 +229,19 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
     return new DataLoggerScreen({&h.dataLoggerCubit(), &h.deviceLiveDataBloc(), &h.serialDeviceCubit(), h.configurationCubit()},
                                 parent);
   });
+  // The home page with the units and the configuration files.
+  provide(routes::home, [context](QWidget* parent) -> QWidget* { return new HomeScreen(*context, parent); });
+  provide(routes::advanced, [context](QWidget* parent) -> QWidget* { return new DockedHomeScreen(*context, parent); });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.
   if (!app->context.actions.makeTransmissionStatusBar) {
     app->context.actions.makeTransmissionStatusBar = [context](QWidget* parent) {
       return makeTransmissionStatusBar(*context, parent);
     };
+  }
+  // The status strip along the bottom.
+  if (!app->context.actions.makeStatusBar) {
+    app->context.actions.makeStatusBar = [context](QWidget* parent) -> QWidget* { return new StatusBar(*context, parent); };
   }
   app->router->go(routes::home);
   app->shell = new AppShell(app->context);

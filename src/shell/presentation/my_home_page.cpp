@@ -1,4 +1,6 @@
 #include "shell/presentation/my_home_page.h"
+#include "shell/presentation/global_file_drop.h"
+#include "shell/presentation/update_check.h"
 
 #include "core/base/firmware_upload_flag.h"
 #include "features/live_data/domain/file_logging_switch.h"
@@ -147,6 +149,9 @@ MyHomePage::MyHomePage(ShellContext& context, QWidget* parent) : QWidget(parent)
   statusLayout->setContentsMargins(0, 0, 0, 0);
   if (context_.actions.makeStatusBar) statusLayout->addWidget(context_.actions.makeStatusBar(statusSlot_));
   root->addWidget(statusSlot_);
+  // Files dropped anywhere on the window, pane and status strip included.
+  fileDrop_ = new GlobalFileDrop(this, context_);
+  updateCheck_ = new AppUpdateCheck(this);
 
   // The ticker is created stopped and paused; connecting a unit starts it.
   ticker_ = std::make_unique<Ticker>(

@@ -37,6 +37,8 @@ class DeviceConfigurationCubit;
 class DeviceLiveDataBloc;
 class LiveDataAlertCubit;
 
+class AppUpdateCheck;
+class GlobalFileDrop;
 class NavigationPane;
 class Ticker;
 class TitleBar;
@@ -72,6 +74,12 @@ class MyHomePage : public QWidget {
   void setLiveLogSaving(bool saving);
   bool offlineBackupLoaded() const { return offlineBackupLoaded_; }
   void setOfflineBackupLoaded(bool loaded);
+  // The drop region over the whole window.
+  GlobalFileDrop* fileDrop() const { return fileDrop_; }
+  // The update check, run once after the first frame.
+  AppUpdateCheck* updateCheck() const { return updateCheck_; }
+  // An info bar over this window while it is shown.
+  void showInfoBar(const QString& message, InfoBarSeverity severity) { _showInfoBar(message, severity); }
 
   // Schedules the clean-up that belongs to leaving a location, for after the current frame.
   void scheduleRouteCleanup(const QString& location);
@@ -180,6 +188,8 @@ class MyHomePage : public QWidget {
   QWidget* child_ = nullptr;
   QWidget* transmissionSlot_;
   QWidget* statusSlot_;
+  GlobalFileDrop* fileDrop_ = nullptr;
+  AppUpdateCheck* updateCheck_ = nullptr;
   std::unique_ptr<Ticker> ticker_;
   std::unique_ptr<AppConfigWatch> refreshRateSubscription_;
   std::optional<QString> lastRouteLocation_;

@@ -1,5 +1,7 @@
 #include "shell/presentation/navigation_pane.h"
 
+#include "components/dialogs/dialog_end.h"
+
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QCompleter>
@@ -513,22 +515,34 @@ void NavigationPane::runOwnAction(const NavEntry& entry) {
 
 QCoro::Task<> NavigationPane::disconnectUnit() {
   if (!context_.holders) co_return;
-  QPointer<NavigationPane> self(this);
-  auto ask = [self]() -> QCoro::Task<bool> {
-    if (!self) co_return false;
-    QPointer<ContentDialog> dialog = new ContentDialog(SerialDeviceCubit::disconnectTitle(), self->window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* question = new QLabel(SerialDeviceCubit::disconnectQuestion(), dialog);
-    question->setWordWrap(true);
-    dialog->body()->addWidget(question);
-    ContentDialog* d = dialog;
-    dialog->addButton(QStringLiteral("No"), false, [d] { d->reject(); });
-    dialog->addButton(QStringLiteral("Yes"), true, [d] { d->accept(); });
-    dialog->open();
-    const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    co_return result == QDialog::Accepted;
-  };
-  co_await context_.holders->serialDeviceCubit().disconnect(ask, QPointer<QObject>(this));
+  QCoro::Task<> disconnecting = disconnectAfterQuestion(context_.holders->serialDeviceCubit(), this);
+  co_await std::move(disconnecting);
+}
+
+namespace {
+
+QCoro::Task<bool> askToDisconnect(QPointer<QWidget> view) {
+  if (!view) co_return false;
+  QPointer<ContentDialog> dialog = new ContentDialog(SerialDeviceCubit::disconnectTitle(), view->window());
+  auto* question = new QLabel(SerialDeviceCubit::disconnectQuestion(), dialog);
+  question->setWordWrap(true);
+  dialog->body()->addWidget(question);
+  ContentDialog* d = dialog;
+  dialog->addButton(QStringLiteral("No"), false, [d] { d->reject(); });
+  dialog->addButton(QStringLiteral("Yes"), true, [d] { d->accept(); });
+  dialog->open();
+  co_await untilDialogEnded(dialog);
+  const bool yes = dialog && dialog->result() == QDialog::Accepted;
+  if (dialog) dialog->deleteLater();
+  co_return yes;
+}
+
+}  // namespace
+
+QCoro::Task<> disconnectAfterQuestion(SerialDeviceCubit& cubit, QPointer<QWidget> view) {
+  // Made before it is awaited: no temporaries live across a suspension.
+  QCoro::Task<> disconnecting = cubit.disconnect([view] { return askToDisconnect(view); }, QPointer<QObject>(view.data()));
+  co_await std::move(disconnecting);
 }
 
 void NavigationPane::openSettingsDialog() {

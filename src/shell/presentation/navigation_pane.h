@@ -21,6 +21,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace oskro {
+class SerialDeviceCubit;
 
 // How the pane is laid out (the theme's pane display mode).
 enum class PaneLayout { top, expanded, compact, minimal };
@@ -125,5 +126,8 @@ class NavigationPane : public QWidget {
   QColor overlayEdge_{0x3a, 0x3a, 0x3a};
   QPointer<QDialog> settingsDialog_;
 };
+
+// Asks "Disconnect device" over the window of `view`, then disconnects on "Yes".
+QCoro::Task<> disconnectAfterQuestion(SerialDeviceCubit& cubit, QPointer<QWidget> view);
 
 }  // namespace oskro

@@ -53,6 +53,7 @@
 #include "support/simulated_unit.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
+#include "support/window_shot.h"
 
 namespace oskro {
 namespace {
@@ -179,22 +180,8 @@ class ConnectionFlow : public ::testing::Test {
   }
 
   // The main window with its open dialogs drawn over it, as the user sees it.
-  void shot(const QString& name) {
-    QWidget* window = app->window.get();
-    QPixmap picture = window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      dialog->adjustSize();
-      const QPixmap overlay = dialog->grab();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(test::screenshotDir());
-    picture.save(test::screenshotDir() + "/connection_flow_" + name + ".png");
-  }
+  void shot(const QString& name) { test::saveWindowWithDialogs(app->window.get(), "connection_flow_" + name); }
+
 
   timing::ScaleGuard fast{0.05};
   QTemporaryDir dir;
@@ -388,7 +375,7 @@ TEST_F(ConnectionFlow, WriteWithRefusalsThenSuccessThenFailureAndRetry) {
   confirm->button("Write Only")->click();
   ContentDialog* failed = waitForDialog("Could not write config to device", 15000);
   ASSERT_TRUE(failed);
-  EXPECT_FALSE(home()->progressDialog());
+  EXPECT_TRUE(waitUntil([&] { return !home()->progressDialog(); }));  // closed by a deferred deletion
   const QStringList texts = [&] {
     QStringList t;
     for (auto* l : failed->findChildren<QLabel*>()) t << l->text();

@@ -156,4 +156,20 @@ RestoreCheck checkSegmentsForRestore(const SegmentMap& segments,
   return check;
 }
 
+QStringList restoreNotes(const SegmentMap& segments, const std::optional<std::vector<SegmentType>>& onlySegments,
+                         const QString& backupSerial, const std::optional<QString>& unitSerial) {
+  QStringList notes;
+  const RestoreCheck check = checkSegmentsForRestore(segments, onlySegments);
+  if (!check.checksumMismatches.empty()) {
+    QStringList labels;
+    for (SegmentType s : check.checksumMismatches) labels << QLatin1Char('"') + segmentLabel(s) + QLatin1Char('"');
+    notes << QStringLiteral("The checksum stored with %1 does not match its data.").arg(labels.join(QStringLiteral(", ")));
+  }
+  if (unitSerial && !backupSerial.isEmpty() && backupSerial != *unitSerial) {
+    notes << QStringLiteral("This backup was taken from the device %1; the connected device is %2.")
+                 .arg(backupSerial, *unitSerial);
+  }
+  return notes;
+}
+
 }  // namespace oskro

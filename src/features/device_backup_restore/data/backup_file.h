@@ -79,4 +79,10 @@ std::vector<SegmentType> segmentsToRestore(const SegmentMap& segments,
 RestoreCheck checkSegmentsForRestore(const SegmentMap& segments,
                                      const std::optional<std::vector<SegmentType>>& onlySegments);
 
+// What a confirmation of a restore names below its question: segments whose checksum does not
+// match, and a backup taken from another unit than the connected one (both serial numbers).
+// Throws BackupFileError, as checkSegmentsForRestore does, for a segment that cannot be restored.
+QStringList restoreNotes(const SegmentMap& segments, const std::optional<std::vector<SegmentType>>& onlySegments,
+                         const QString& backupSerial, const std::optional<QString>& unitSerial);
+
 }  // namespace oskro

@@ -86,12 +86,6 @@ class TintedBody : public QWidget {
   QColor tint_;
 };
 
-QString noteForChecksums(const std::vector<SegmentType>& segments) {
-  QStringList labels;
-  for (SegmentType s : segments) labels << QLatin1Char('"') + segmentLabel(s) + QLatin1Char('"');
-  return QStringLiteral("The checksum stored with %1 does not match its data.").arg(labels.join(QStringLiteral(", ")));
-}
-
 QString labelsOf(const SegmentSet& segments) {
   QStringList labels;
   for (SegmentType s : segments) labels << segmentLabel(s);
@@ -289,14 +283,15 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
 }
 
 QCoro::Task<std::optional<bool>> showConfirmRestoreDialog(QPointer<QWidget> context, QString fileName,
-                                                          QStringList notes) {
+                                                          QStringList notes, QString question) {
   if (!context) co_return std::nullopt;
   QPointer<ContentDialog> dialog = new ContentDialog(QStringLiteral("Restore backup?"), context->window());
   dialog->setObjectName(QStringLiteral("confirmRestoreDialog"));
   dialog->setMaximumContentSize(520, 600);
   dialog->body()->addWidget(
-      wrapped(QStringLiteral("This will erase and overwrite the selected device segments using ") + fileName +
-                  QLatin1Char('.'),
+      wrapped(question.isEmpty() ? QStringLiteral("This will erase and overwrite the selected device segments using ") +
+                                       fileName + QLatin1Char('.')
+                                 : question,
               QStringLiteral("dialogMessage")));
   for (const QString& note : notes) {
     auto* label = wrapped(note, QStringLiteral("restoreNote"));
@@ -693,16 +688,10 @@ QCoro::Task<> DeviceBackupRestoreScreen::restorePickedBackup(DecodedBackup backu
   refresh();
   QStringList notes;
   try {
-    const RestoreCheck check = checkSegmentsForRestore(*loadedBackup_, selected_);
-    if (!check.checksumMismatches.empty()) notes << noteForChecksums(check.checksumMismatches);
+    notes = restoreNotes(*loadedBackup_, selected_, backup.serialNumber, unitSerial());
   } catch (const BackupFileError& e) {
     InfoBar::showOn(this, e.text(), InfoBarSeverity::error);
     co_return;
-  }
-  const std::optional<QString> serial = unitSerial();
-  if (serial && !backup.serialNumber.isEmpty() && backup.serialNumber != *serial) {
-    notes << QStringLiteral("This backup was taken from the device %1; the connected device is %2.")
-                 .arg(backup.serialNumber, *serial);
   }
   QCoro::Task<std::optional<bool>> asking = showConfirmRestoreDialog(QPointer<QWidget>(this), backup.fileName, notes);
   const std::optional<bool> confirmed = co_await std::move(asking);

@@ -67,9 +67,9 @@ QCoro::Task<std::optional<QFileInfo>> showChooseBackupDialog(QPointer<QWidget> c
                                                              std::function<void()> browse);
 
 // "Restore backup?": true for "Restore". `notes` (a checksum that does not match, a backup of
-// another unit) stand below the question.
+// another unit) stand below the question; `question` replaces the one about the selected segments.
 QCoro::Task<std::optional<bool>> showConfirmRestoreDialog(QPointer<QWidget> context, QString fileName,
-                                                          QStringList notes = {});
+                                                          QStringList notes = {}, QString question = {});
 
 // The unit's backup and restore screen: two tabs sharing the ticked segments, a progress card
 // drawn from its own DeviceBackupRestoreCubit, saving of a finished backup, and choosing,

@@ -95,6 +95,8 @@ class AdaptationScreens : public ::testing::TestWithParam<ThemeMode> {
     StartOptions options;
     auto listing = std::make_shared<test::SimulatedPortEnumerator>();
     options.holders.serialDevice = [listing] { return std::make_unique<SerialDeviceCubit>(listing, &configureSerialPort); };
+    // The status bar polls the adaptation status too; its own polling is tested with the bar.
+    options.actions.makeStatusBar = [](QWidget* parent) -> QWidget* { return new QWidget(parent); };
     app = test::awaitSync(startApplication(std::move(options)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(app->window.get()));
     appTheme().setMode(GetParam());
