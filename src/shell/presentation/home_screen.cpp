@@ -19,6 +19,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
 #include "core/storage/asset_path.h"
+#include "features/configuration/domain/transmission_config_cubit.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
 #include "features/configuration/presentation/configuration_dialogs.h"
@@ -121,7 +122,11 @@ QCoro::Task<> createNew(ShellContext* context, QPointer<QWidget> screen) {
   co_await std::move(creating);
   if (!screen || !screen->isVisible()) co_return;
   context->router->go(routes::configuration);
-  if (const auto& init = HomeScreen::transmissionSetupInit()) init(*context);
+  // The transmission setup of the new configuration starts afresh.
+  if (TransmissionConfigCubit* setup = context->holders->transmissionConfigCubit()) {
+    QCoro::Task<> initialising = setup->init();
+    co_await std::move(initialising);
+  }
 }
 
 QCoro::Task<> goAdvanced(ShellContext* context) {
@@ -203,11 +208,6 @@ void DeviceTile::enterEvent(QEnterEvent*) {
 void DeviceTile::leaveEvent(QEvent*) {
   hovered_ = false;
   update();
-}
-
-std::function<void(ShellContext&)>& HomeScreen::transmissionSetupInit() {
-  static std::function<void(ShellContext&)> init;
-  return init;
 }
 
 HomeScreen::HomeScreen(ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {

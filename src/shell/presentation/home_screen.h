@@ -72,11 +72,6 @@ class HomeScreen : public QWidget {
   DeviceActionBar* actionBar() const;
   QWidget* deviceArea() const { return deviceArea_; }
 
-  // Run after "Create New" made the new configuration and the router went to the
-  // configuration page: initialises the transmission setup of the new configuration. Empty
-  // until the transmission setup holder is provided.
-  static std::function<void(ShellContext&)>& transmissionSetupInit();
-
  signals:
   // The device area was rebuilt for a new state.
   void rebuilt();
