@@ -766,11 +766,12 @@ void TunerHeatmapTable::showMenu(QPoint canvasPos, std::function<void(QMenu*)> b
     menu->popup(canvas_->mapToGlobal(canvasPos));
   };
   if (openMenu_ && openMenu_->isVisible()) {
-    // The open menu closes; the new one opens after this frame.
+    // The open menu closes; the new one opens one frame (16 ms) later, once the closing popup
+    // has let go of the pointer.
     openMenu_->close();
     openMenu_ = nullptr;
     QPointer<TunerHeatmapTable> self(this);
-    QTimer::singleShot(0, this, [self, open] {
+    QTimer::singleShot(16, this, [self, open] {
       if (self) open();
     });
     return;

@@ -279,10 +279,10 @@ TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
   QMouseEvent press(QEvent::MouseButtonPress, table->columnHeaderRect(4).center(), canvas()->mapToGlobal(table->columnHeaderRect(4).center()),
                     Qt::RightButton, Qt::RightButton, {});
   QApplication::sendEvent(canvas(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, press.position(), press.globalPosition(), Qt::RightButton, Qt::NoButton, {});
+  QApplication::sendEvent(canvas(), &release);
   EXPECT_FALSE(table->openMenu());
   EXPECT_FALSE(menu->isVisible());
-  QApplication::processEvents();
-  fprintf(stderr, "DEBUG open=%p visible=%d\n", (void*)table->openMenu(), table->openMenu() ? table->openMenu()->isVisible() : -1);
   menu = waitMenu();
   ASSERT_TRUE(menu);
   EXPECT_EQ(itemsOf(menu), (QStringList{"Insert column before", "Insert column after", "-", "X Axis Wizard",
