@@ -27,6 +27,7 @@ AxisWizardDialog::AxisWizardDialog(heatmap::AxisWizard::Inputs inputs, QWidget* 
     : ContentDialog(inputs.dialogTitle, parent), wizard_(std::move(inputs)) {
   setObjectName(QStringLiteral("axisWizard"));
   setMaximumContentSize(520, 640);
+  setMinimumWidth(460);
   auto* channel = new QLabel(wizard_.axisChannelText());
   channel->setObjectName(QStringLiteral("axisChannel"));
   min_ = new QLineEdit(wizard_.minText);

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 #include "components/controls/info_bar.h"
@@ -68,8 +69,8 @@ int yTitleWidth(GridTheme theme, const QString& yTitle) {
 }
 
 // Draws `text` in `box`, shrunk (never grown) so that it fits on one line.
-void drawFitted(QPainter& p, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment align) {
-  QFontMetricsF fm(font);
+void drawFitted(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QFontMetricsF& fm,
+                Qt::Alignment align) {
   const double w = fm.horizontalAdvance(text);
   const double room = box.width() - 4;
   if (w <= room || w <= 0) {
@@ -269,23 +270,35 @@ void TunerHeatmapTable::setParams(TunerHeatmapTableParams params) {
   const QPointF oldTarget = liveTarget();
   const bool hadLive = params_.showLive && (params_.liveX || params_.liveY);
   const bool fitBefore = params_.fitToTab;
+  const auto looksOf = [](const TunerHeatmapTableParams& p) {
+    return std::make_tuple(p.colorMin, p.colorMax, p.heatmap, p.decimals, p.zLabels, p.zValues, p.flags);
+  };
+  const auto cellsBefore = looksOf(params_);
+  const auto measuredBefore = std::make_tuple(params_.xLabels, params_.yLabels, params_.xAxisValues, params_.yAxisValues,
+                                              params_.xDecimals, params_.yDecimals);
+  const auto outsideBefore = std::make_tuple(params_.xTitle, params_.yTitle, liveText());
   params_ = std::move(params);
   applyOptions();
   const bool reshaped = grid_.rows() != rowsBefore || grid_.columns() != columnsBefore;
   if (wasEditing && !grid_.editingCell()) closeCellEditor();
   const auto widthsBefore = columnWidths_;
   const double headerBefore = rowHeaderWidth_;
-  measure();
-  if (reshaped || widthsBefore != columnWidths_ || headerBefore != rowHeaderWidth_ || fitBefore != params_.fitToTab) {
+  const auto measuredOf = [](const TunerHeatmapTableParams& p) {
+    return std::make_tuple(p.xLabels, p.yLabels, p.xAxisValues, p.yAxisValues, p.xDecimals, p.yDecimals);
+  };
+  if (reshaped || measuredBefore != measuredOf(params_)) measure();
+  if (reshaped || widthsBefore != columnWidths_ || headerBefore != rowHeaderWidth_ || fitBefore != params_.fitToTab ||
+      cellsBefore != looksOf(params_)) {
     relayout();
     repaintAll();
   } else {
     refresh();
-    // Titles, live text and legend may have changed; they sit outside the cells.
-    const QRect table = tableRectInCanvas();
-    QRegion outside(canvas_->rect());
-    outside -= table;
-    canvas_->update(outside);
+    // Titles, live text and legend sit outside the cells: repainted when they change.
+    if (outsideBefore != std::make_tuple(params_.xTitle, params_.yTitle, liveText())) {
+      QRegion outside(canvas_->rect());
+      outside -= tableRectInCanvas();
+      canvas_->update(outside);
+    }
   }
   const bool hasLive = params_.showLive && (params_.liveX || params_.liveY);
   if (!hasLive) {
@@ -1137,7 +1150,8 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
   }
   if (f.yw > 0) {
     const QRectF col(0, f.top, f.yw, f.h);
-    if (classic) p.fillRect(col, QColor(kTitleMagenta));
+    // The new look's yellow title sits on the header grey, readable on light pages too.
+    p.fillRect(col, classic ? QColor(kTitleMagenta) : QColor(0xFF414141));
     p.save();
     p.translate(col.left() + col.width() / 2, col.top() + col.height() / 2);
     p.rotate(-90);
@@ -1170,9 +1184,10 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
     lefts[c] = x;
     x += widths[c];
   }
-  const QRectF visible = QRectF(event->rect()).adjusted(-2, -2, 2, 2);
+  // Against the region, not its bounding box: a moving crosshair asks for two thin strips.
+  const QRegion& region = event->region();
   const auto onScreen = [&](const QRectF& r) {
-    return QRectF(((r.topLeft() + QPointF(f.yw, f.top)) * s), r.size() * s).intersects(visible);
+    return region.intersects(QRectF(((r.topLeft() + QPointF(f.yw, f.top)) * s), r.size() * s).toAlignedRect().adjusted(-1, -1, 1, 1));
   };
   for (int c = 0; c < grid.columns(); ++c) {
     const QRectF box(lefts[std::size_t(c)], 0, widths[std::size_t(c)], ch);
@@ -1194,17 +1209,31 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
   }
   const QFont cellRegular = pixelFont(13, 400);
   const QFont cellChanged = pixelFont(13, 600);
+  const QFontMetricsF regularMetrics(cellRegular), changedMetrics(cellChanged);
+  // Scaled below a readable size the cells show their colours only.
+  const bool cellTexts = ch * s >= 6;
   const QColor teal = toColor(heatmap::kSelectedCell);
-  for (int r = 0; r < grid.rows(); ++r) {
-    const double y = ch + r * ch;
-    if (!QRectF(0, (y + f.top) * s, 1e9, ch * s).intersects(QRectF(0, visible.top(), 1e9, visible.height()))) continue;
-    for (int c = 0; c < grid.columns(); ++c) {
-      const QRectF box(lefts[std::size_t(c)], y, widths[std::size_t(c)], ch);
-      if (!onScreen(box)) continue;
-      const auto& cell = grid.cell(r, c);
-      p.fillRect(box, cell.selected ? teal : toColor(heatmap::mapColor(cell.value, params.colorMin, params.colorMax, params.heatmap)));
-      p.setPen(Qt::black);
-      drawFitted(p, box, grid.cellText(r, c), grid.cellChanged(r, c) ? cellChanged : cellRegular, Qt::AlignCenter);
+  // Only the cells under each rectangle of the region (one cell, or the crosshair's strips).
+  for (const QRect& area : region) {
+    const double tx0 = area.left() / s - f.yw - 1, tx1 = (area.right() + 1) / s - f.yw + 1;
+    const double ty0 = area.top() / s - f.top - 1, ty1 = (area.bottom() + 1) / s - f.top + 1;
+    const int r0 = std::max(0, int(std::floor((ty0 - ch) / ch)));
+    const int r1 = std::min(grid.rows() - 1, int(std::floor((ty1 - ch) / ch)));
+    const auto firstColumn = std::upper_bound(lefts.begin(), lefts.end(), tx0);
+    const int c0 = std::max(0, int(firstColumn - lefts.begin()) - 1);
+    const int c1 = std::min(grid.columns() - 1, int(std::upper_bound(lefts.begin(), lefts.end(), tx1) - lefts.begin()) - 1);
+    for (int r = r0; r <= r1; ++r) {
+      const double y = ch + r * ch;
+      for (int c = c0; c <= c1; ++c) {
+        const QRectF box(lefts[std::size_t(c)], y, widths[std::size_t(c)], ch);
+        const auto& cell = grid.cell(r, c);
+        p.fillRect(box, cell.selected ? teal : toColor(heatmap::mapColor(cell.value, params.colorMin, params.colorMax, params.heatmap)));
+        if (!cellTexts) continue;
+        p.setPen(Qt::black);
+        const bool changed = grid.cellChanged(r, c);
+        drawFitted(p, box, grid.cellText(r, c), changed ? cellChanged : cellRegular, changed ? changedMetrics : regularMetrics,
+                   Qt::AlignCenter);
+      }
     }
   }
   // Borders: the inner lines, then the outer frame.

@@ -205,23 +205,19 @@ void TunerPage::deleteRow(int index) {
   });
 }
 
-void TunerPage::setXLabel(int index, const QString& text) {
-  bool ok = false;
-  const double v = text.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v) || index < 0 || index >= model_->data().xValues.size()) return;
-  applyAxisChange([this, index, v] {
-    model_->data().xValues[index] = v;
-    model_->meta().xValues = model_->data().xValues;
-  });
-}
+void TunerPage::setXLabel(int index, const QString& text) { setAxisLabel(true, index, text); }
+void TunerPage::setYLabel(int index, const QString& text) { setAxisLabel(false, index, text); }
 
-void TunerPage::setYLabel(int index, const QString& text) {
+void TunerPage::setAxisLabel(bool xAxis, int index, const QString& text) {
   bool ok = false;
   const double v = text.trimmed().toDouble(&ok);
-  if (!ok || !std::isfinite(v) || index < 0 || index >= model_->data().yValues.size()) return;
-  applyAxisChange([this, index, v] {
-    model_->data().yValues[index] = v;
-    model_->meta().yValues = model_->data().yValues;
+  // A label that is no number changes nothing.
+  const auto& values = xAxis ? model_->data().xValues : model_->data().yValues;
+  if (!ok || !std::isfinite(v) || index < 0 || index >= values.size()) return;
+  applyAxisChange([this, xAxis, index, v] {
+    auto& axis = xAxis ? model_->data().xValues : model_->data().yValues;
+    axis[index] = v;
+    (xAxis ? model_->meta().xValues : model_->meta().yValues) = axis;
   });
 }
 

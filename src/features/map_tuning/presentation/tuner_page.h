@@ -70,6 +70,7 @@ class TunerPage : public QWidget {
   QCoro::Task<> writeCell(int row, int column);
   bool mapPending() const;
   void applyAxisChange(const std::function<void()>& change);
+  void setAxisLabel(bool xAxis, int index, const QString& text);
   TunerHeatmapTableParams tableParams();
 
   MapDataTableModel* model_;

@@ -189,5 +189,18 @@ TEST_F(TunerPageOnUnit, SizeEditsStayInMemoryMarkThePendingMapAndHoldCellWrites)
   test::saveScreenshot(page.get(), "tuner_page_pending");
 }
 
+TEST_F(TunerPageOnUnit, AMapTheUnitDidNotNumberIsNeitherPolledNorWritten) {
+  model.setLocalMapId(11);  // numbered here: on the unit 11 may be another map
+  show();
+  EXPECT_FALSE(page->polling());
+  QSignalSpy writes(page.get(), &TunerPage::cellWriteFinished);
+  typeIntoCell(page->table(), 0, 0, "4");
+  ASSERT_TRUE(waitUntil([&] { return writes.size() == 1; }, 3000));
+  EXPECT_FALSE(writes[0][0].toBool());
+  EXPECT_EQ(model.data().rows[0][0], 4);
+  EXPECT_EQ(unitCells()[0], 1);
+  EXPECT_EQ(unit.mapTunerRequests(), 0);
+}
+
 }  // namespace
 }  // namespace oskro
