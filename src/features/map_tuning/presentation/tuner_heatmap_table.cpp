@@ -1134,7 +1134,8 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
 
   // Title bar (classic look) and the y title.
   if (f.top > 0) {
-    const QRectF bar(0, 0, f.w + f.yw, 24);
+    // As wide as the table, or as the legend below it when that is wider, so the title keeps room.
+    const QRectF bar(0, 0, std::max(f.w + f.yw, legendWidth(f, theme)), 24);
     p.fillRect(bar, QColor(kTitleMagenta));
     p.setPen(Qt::white);
     p.setFont(pixelFont(14, 700));
