@@ -457,6 +457,12 @@ void MapTuningScreen::showLoadingOverlay(bool shown) {
   loadingOverlay_->raise();
 }
 
+void MapTuningScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A restore decided before the screen was first shown starts the check now.
+  if (lastStateReady_) startLastStatePolling();
+}
+
 void MapTuningScreen::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (loadingOverlay_) loadingOverlay_->setGeometry(rect());
@@ -522,8 +528,9 @@ void MapTuningScreen::openAddScreenDialog() {
       {QStringLiteral("I/O Settings"), {QStringLiteral("IoSettingsScreen"), holders_.customScreens.ioSettings}},
       {QStringLiteral("Data Logger"), {QStringLiteral("DataLoggerScreen"), holders_.customScreens.dataLogger}},
   };
+  list->setSpacing(4);
   for (const auto& entry : entries) list->addItem(entry.first);
-  list->setFixedHeight(list->sizeHintForRow(0) * 3 + 8);
+  list->setFixedHeight((list->sizeHintForRow(0) + 8) * 3 + 12);
   QPointer<MapTuningScreen> self(this);
   connect(list, &QListWidget::itemClicked, dialog, [dialog, list, entries, self](QListWidgetItem* item) {
     const auto& entry = entries[size_t(list->row(item))];
@@ -572,6 +579,8 @@ void MapTuningScreen::openMapTree() {
       QFont font = item->font();
       font.setBold(open.contains(map->meta().mapId));
       item->setFont(font);
+      // Open maps in bold, pending ones marked.
+      if (self->pending_->containsMap(map->meta().mapId)) item->setText(QStringLiteral("● ") + map->meta().name);
     }
   };
   fill();

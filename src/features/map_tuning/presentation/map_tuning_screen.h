@@ -70,6 +70,7 @@ class MapTuningScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void onState(const MapTuningState& state);

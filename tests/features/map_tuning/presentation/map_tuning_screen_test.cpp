@@ -146,7 +146,20 @@ TEST_P(MapTuningWindow, RestoresTheStoredLastStateBehindTheOverlayThenStoresChan
   if (screen->perspectiveLoading()) shot(app->window.get(), "map_tuning_loading_overlay");
   ASSERT_TRUE(waitUntil([&] { return !screen->perspectiveLoading(); }, 5000)) << "the overlay clears";
 
-  // A change is stored 350 ms after it was published.
+  // The first check runs although the restore was decided before the screen showed: a change
+  // the holder did not publish (the docking area edits the layout in place) is stored by it.
+  auto* map = screen->loadedMaps().front();
+  cubit().openMapAsTab(*map, map->meta().mapId);
+  QTest::qWait(600);
+  const QString published = cubit().exportLastState();
+  cubit().state().layout->addPanel(map->meta().mapId, DockSide::left);
+  const QString moved = cubit().exportLastState();
+  ASSERT_NE(moved, published);
+  ASSERT_TRUE(waitUntil([&] {
+    const auto text = test::runTask(PerspectiveStore::getLastStateJson("mapTune"));
+    return text.ok() && text.value->has_value() && **text.value == moved;
+  }, 3000));
+  // A published change is stored 350 ms after it.
   cubit().setFilterText("shift");
   ASSERT_TRUE(waitUntil([&] {
     const auto text = test::runTask(PerspectiveStore::getLastStateJson("mapTune"));
