@@ -105,6 +105,24 @@ TEST_P(MapTuningWindow, OpensMapsFromTheTreeMarksEditsPendingAndDiscardsThem) {
   EXPECT_EQ(child<QToolButton>(screen, "fitTableButton")->property("fitOn").toBool(), !fit);
 }
 
+TEST_P(MapTuningWindow, SavePendingSendsTheMapThenWritesTheConfigurationAndResetsTheUnit) {
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  auto* map = screen->loadedMaps().front();
+  cubit().openMapAsTab(*map, map->meta().mapId);
+  TunerPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (page = screen->findChild<TunerPage*>()) != nullptr && page->isVisible(); }));
+  page->setXLabel(0, QString::number(map->data().xValues.value(0) + 1));
+  ASSERT_TRUE(waitUntil([&] { return child<QToolButton>(screen, "savePending") != nullptr; }));
+  const int labelsBefore = commands(cmd::Command::kMapTunerSetMapLabel);
+  QTest::mouseClick(child<QToolButton>(screen, "savePending"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return commands(cmd::Command::kReset) >= 1; }, 8000));
+  EXPECT_GT(commands(cmd::Command::kMapTunerSetMapLabel), labelsBefore) << "the map's axis went to the unit";
+  EXPECT_EQ(commands(cmd::Command::kWriteConfiguration), 1);
+  ASSERT_TRUE(waitUntil([&] { return !screen->pendingChanges()->hasPendingChanges(); }));
+  EXPECT_FALSE(screen->findChild<QLabel*>("pendingBadge"));
+}
+
 TEST_P(MapTuningWindow, AddScreenDocksTheDataLoggerAndTheNextSyncClosesIt) {
   auto* screen = openScreen();
   ASSERT_TRUE(screen);
