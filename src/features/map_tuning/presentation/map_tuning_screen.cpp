@@ -477,10 +477,11 @@ void MapTuningScreen::showPerspectiveMenu(QToolButton* anchor) {
   menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
-QCoro::Task<> MapTuningScreen::loadPerspective() {
+void MapTuningScreen::loadPerspective() {
   QPointer<MapTuningScreen> self(this);
   const std::vector<MapDataTableModel*> maps = loadedMaps();
-  co_await showImportPerspectiveDialog(this, PerspectiveEnum::mapTune, [self, maps](const QString& text) {
+  // Started, not awaited: the dialog's own task runs until it closes.
+  showImportPerspectiveDialog(this, PerspectiveEnum::mapTune, [self, maps](const QString& text) {
     if (!self) return;
     try {
       self->importWithLoading(text, maps, false);
@@ -493,8 +494,8 @@ QCoro::Task<> MapTuningScreen::loadPerspective() {
   });
 }
 
-QCoro::Task<> MapTuningScreen::savePerspective() {
-  co_await showExportPerspectiveDialog(this, PerspectiveEnum::mapTune, holders_.mapTuning->state().layout->exportPerspectiveJson());
+void MapTuningScreen::savePerspective() {
+  showExportPerspectiveDialog(this, PerspectiveEnum::mapTune, holders_.mapTuning->state().layout->exportPerspectiveJson());
 }
 
 void MapTuningScreen::savePending() {

@@ -85,8 +85,8 @@ class MapTuningScreen : public QWidget {
   void startLastStatePolling();
   void saveLastStateIfChanged(bool force);
   void showPerspectiveMenu(QToolButton* anchor);
-  QCoro::Task<> loadPerspective();
-  QCoro::Task<> savePerspective();
+  void loadPerspective();
+  void savePerspective();
   QWidget* buildMapPanel(const QString& mapId, QWidget* parent);
   void showLoadingOverlay(bool shown);
 

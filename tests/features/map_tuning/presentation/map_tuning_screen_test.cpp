@@ -6,6 +6,9 @@
 #include "features/map_tuning/presentation/map_tuning_screen.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QToolButton>
 
@@ -121,6 +124,34 @@ TEST_P(MapTuningWindow, SavePendingSendsTheMapThenWritesTheConfigurationAndReset
   EXPECT_EQ(commands(cmd::Command::kWriteConfiguration), 1);
   ASSERT_TRUE(waitUntil([&] { return !screen->pendingChanges()->hasPendingChanges(); }));
   EXPECT_FALSE(screen->findChild<QLabel*>("pendingBadge"));
+}
+
+TEST_P(MapTuningWindow, LoadPerspectiveAppliesThePastedLayoutBehindTheLoadingOverlay) {
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  auto* map = screen->loadedMaps().front();
+  cubit().openMapAsTab(*map, map->meta().mapId);
+  const QString layoutWithMap = cubit().state().layout->exportPerspectiveJson();
+  cubit().resetLayout();
+  ASSERT_FALSE(cubit().collectOpenPanelIds().contains(map->meta().mapId));
+
+  ASSERT_TRUE(waitUntil([&] { return child<QToolButton>(screen, "perspectiveButton") != nullptr; }));
+  QTest::mouseClick(child<QToolButton>(screen, "perspectiveButton"), Qt::LeftButton);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = screen->findChild<QMenu*>("perspectiveMenu")) != nullptr && menu->isVisible(); }));
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[1]->text(), "Save Perspective");
+  menu->actions()[0]->trigger();
+  ContentDialog* dialog = test::waitForDialog("Load Perspective");
+  ASSERT_TRUE(dialog);
+  auto* paste = dialog->findChild<QPlainTextEdit*>("perspectiveImportEdit");
+  ASSERT_TRUE(paste);
+  paste->setPlainText(layoutWithMap);
+  QTest::mouseClick(dialog->button("Import"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return screen->perspectiveLoading(); }));
+  EXPECT_TRUE(cubit().collectOpenPanelIds().contains(map->meta().mapId));
+  shot(app->window.get(), "map_tuning_loading_overlay");
+  ASSERT_TRUE(waitUntil([&] { return !screen->perspectiveLoading(); }, 3000)) << "two frames, then 500 ms";
 }
 
 TEST_P(MapTuningWindow, AddScreenDocksTheDataLoggerAndTheNextSyncClosesIt) {
