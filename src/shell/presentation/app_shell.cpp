@@ -37,6 +37,7 @@
 #include "shell/presentation/my_home_page.h"
 #include "features/login/domain/auth_controller.h"
 #include "features/loader/presentation/loader_screen.h"
+#include "features/map_tuning/presentation/map_tuning_screen.h"
 #include "features/login/presentation/login_screen.h"
 #include "features/settings/presentation/settings_screen.h"
 
@@ -232,6 +233,22 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   // The home page with the units and the configuration files.
   provide(routes::home, [context](QWidget* parent) -> QWidget* { return new HomeScreen(*context, parent); });
   provide(routes::advanced, [context](QWidget* parent) -> QWidget* { return new DockedHomeScreen(*context, parent); });
+  // Map tuning; "Add Screen" docks the screens registered for their routes, else the placeholder.
+  provide(routes::mapTuning, [context](QWidget* parent) -> QWidget* {
+    const auto screenOf = [context](QString route) {
+      return [context, route](QWidget* parent) -> QWidget* {
+        const auto it = context->screens.find(route);
+        return it != context->screens.end() && it->second ? it->second(parent) : makePlaceholderPage(route, parent);
+      };
+    };
+    MapTuningScreen::Holders holders;
+    holders.mapTuning = &context->holders->mapTuningCubit();
+    holders.configuration = context->holders->configurationCubit();
+    holders.deviceConfiguration = &context->holders->deviceConfigurationCubit();
+    holders.serialDevice = &context->holders->serialDeviceCubit();
+    holders.customScreens = {screenOf(routes::controllers), screenOf(routes::ioSettings), screenOf(routes::dataLogger)};
+    return new MapTuningScreen(std::move(holders), parent);
+  });
   app->context.actions = std::move(options.actions);
   // The live transmission values under the page.
   if (!app->context.actions.makeTransmissionStatusBar) {

@@ -25,7 +25,7 @@
 #include "features/expert_mode/presentation/decoded_list_panel.h"
 #include "features/expert_mode/presentation/expert_widgets.h"
 #include <QPlainTextEdit>
-#include "features/expert_mode/presentation/heatmap_table_seam.h"
+#include "features/map_tuning/presentation/tuner_heatmap_table.h"
 
 namespace oskro {
 
@@ -74,15 +74,15 @@ QWidget* mapHeatmapPanel(const QString& title, const std::optional<config::Map>&
     column->addWidget(makeDecodedTextView(QStringLiteral("Cannot parse map config: ") + *grid.error), 1);
     return f;
   }
-  HeatmapTableSpec spec;
-  spec.columnLabels = grid.xLabels;
-  spec.rowLabels = grid.yLabels;
-  spec.rows = grid.rows;
+  TunerHeatmapTableParams spec;
+  spec.xLabels = grid.xLabels;
+  spec.yLabels = grid.yLabels;
+  spec.gridValues = grid.rows;
   spec.xTitle = QStringLiteral("X");
   spec.yTitle = QStringLiteral("Y");
   spec.colorMin = minMatrixValue(grid.rows);
   spec.colorMax = maxMatrixValue(grid.rows);
-  column->addWidget(makeHeatmapTable(spec), 1);
+  column->addWidget(new TunerHeatmapTable(spec), 1);
   return f;
 }
 

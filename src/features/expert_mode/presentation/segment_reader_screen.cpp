@@ -25,7 +25,7 @@
 #include "features/expert_mode/domain/segment_edits.h"
 #include "features/expert_mode/presentation/expert_dialogs.h"
 #include "features/expert_mode/presentation/expert_widgets.h"
-#include "features/expert_mode/presentation/heatmap_table_seam.h"
+#include "features/map_tuning/presentation/tuner_heatmap_table.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "link/unit_operation_gate.h"
 
@@ -559,38 +559,38 @@ QWidget* SegmentReaderScreen::mapForm(config::Map* map) {
     return view;
   }
   // The grid's values and callbacks, made again for every rebuild; kept alive by the view.
-  auto tableRef = std::make_shared<QPointer<HeatmapTableSeam>>();
-  auto build = std::make_shared<std::function<HeatmapTableSpec()>>();
-  std::weak_ptr<std::function<HeatmapTableSpec()>> weak = build;
+  auto tableRef = std::make_shared<QPointer<TunerHeatmapTable>>();
+  auto build = std::make_shared<std::function<TunerHeatmapTableParams()>>();
+  std::weak_ptr<std::function<TunerHeatmapTableParams()>> weak = build;
   *build = [map, grid, tableRef, weak] {
     const auto edited = [map, grid, tableRef, weak] {
       storeMapGrid(*map, grid->xLabels, grid->yLabels, grid->rows);
-      if (auto again = weak.lock(); again && *tableRef) (*tableRef)->rebuild((*again)());
+      if (auto again = weak.lock(); again && *tableRef) (*tableRef)->setParams((*again)());
     };
-    HeatmapTableSpec spec;
-    spec.columnLabels = grid->xLabels;
-    spec.rowLabels = grid->yLabels;
-    spec.rows = grid->rows;
+    TunerHeatmapTableParams spec;
+    spec.xLabels = grid->xLabels;
+    spec.yLabels = grid->yLabels;
+    spec.gridValues = grid->rows;
     spec.xTitle = QStringLiteral("X");
     spec.yTitle = QStringLiteral("Y");
     spec.decimals = 0;
     spec.colorMin = minMatrixValue(grid->rows);
     spec.colorMax = maxMatrixValue(grid->rows);
-    spec.onCellChanged = [grid, edited](int r, int c, double v) {
+    spec.onCellChanged = [grid, edited](int r, int c, double v, std::optional<heatmap::IncrementType>) {
       if (r < grid->rows.size() && c < grid->rows[r].size()) grid->rows[r][c] = v;
       edited();
     };
-    spec.onColumnLabelChanged = [grid, edited](int i, const QString& t) {
+    spec.onXLabelChanged = [grid, edited](int i, const QString& t) {
       if (i < grid->xLabels.size()) grid->xLabels[i] = t;
       edited();
     };
-    spec.onRowLabelChanged = [grid, edited](int i, const QString& t) {
+    spec.onYLabelChanged = [grid, edited](int i, const QString& t) {
       if (i < grid->yLabels.size()) grid->yLabels[i] = t;
       edited();
     };
     return spec;
   };
-  auto* table = makeHeatmapTable((*build)());
+  auto* table = new TunerHeatmapTable((*build)());
   table->setObjectName(QStringLiteral("mapGrid"));
   *tableRef = table;
   connect(view, &QObject::destroyed, view, [build] {});
@@ -620,34 +620,34 @@ QWidget* SegmentReaderScreen::estimationForm(config::Estimations* est) {
   leftColumn->addSpacing(10);
   auto p = std::make_shared<Matrix>(estimationPGrid(*est));
   auto theta = std::make_shared<Matrix>(estimationThetaGrid(*est));
-  auto pRef = std::make_shared<QPointer<HeatmapTableSeam>>();
-  auto thetaRef = std::make_shared<QPointer<HeatmapTableSeam>>();
+  auto pRef = std::make_shared<QPointer<TunerHeatmapTable>>();
+  auto thetaRef = std::make_shared<QPointer<TunerHeatmapTable>>();
   const int thetaColumns = est->size() <= 0 ? 1 : est->size();
-  auto build = std::make_shared<std::function<HeatmapTableSpec(bool)>>();
+  auto build = std::make_shared<std::function<TunerHeatmapTableParams(bool)>>();
   *build = [=](bool isP) {
-    HeatmapTableSpec s;
+    TunerHeatmapTableParams s;
     const Matrix& m = isP ? *p : *theta;
-    s.columnLabels = isP ? countingLabels(1) : countingLabels(thetaColumns);
-    s.rowLabels = countingLabels(m.size());
-    s.rows = m;
+    s.xLabels = isP ? countingLabels(1) : countingLabels(thetaColumns);
+    s.yLabels = countingLabels(m.size());
+    s.gridValues = m;
     s.xTitle = isP ? QStringLiteral("P") : QStringLiteral("Theta X");
     s.yTitle = isP ? QStringLiteral("Index") : QStringLiteral("Theta Y");
     s.decimals = 6;
     s.colorMin = minMatrixValue(m);
     s.colorMax = maxMatrixValue(m);
-    std::weak_ptr<std::function<HeatmapTableSpec(bool)>> weak = build;
-    s.onCellChanged = [=](int r, int c, double v) {
+    std::weak_ptr<std::function<TunerHeatmapTableParams(bool)>> weak = build;
+    s.onCellChanged = [=](int r, int c, double v, std::optional<heatmap::IncrementType>) {
       Matrix& target = isP ? *p : *theta;
       if (r < target.size() && c < target[r].size()) target[r][c] = v;
       storeEstimationGrids(*est, *p, *theta);
       if (auto again = weak.lock()) {
-        if (*pRef) (*pRef)->rebuild((*again)(true));
-        if (*thetaRef) (*thetaRef)->rebuild((*again)(false));
+        if (*pRef) (*pRef)->setParams((*again)(true));
+        if (*thetaRef) (*thetaRef)->setParams((*again)(false));
       }
     };
     return s;
   };
-  auto* pTable = makeHeatmapTable((*build)(true));
+  auto* pTable = new TunerHeatmapTable((*build)(true));
   pTable->setObjectName(QStringLiteral("pGrid"));
   *pRef = pTable;
   leftColumn->addWidget(pTable, 1);
@@ -657,7 +657,7 @@ QWidget* SegmentReaderScreen::estimationForm(config::Estimations* est) {
   divider->setProperty("role", "divider");
   divider->setFixedWidth(1);
   row->addWidget(divider);
-  auto* thetaTable = makeHeatmapTable((*build)(false));
+  auto* thetaTable = new TunerHeatmapTable((*build)(false));
   thetaTable->setObjectName(QStringLiteral("thetaGrid"));
   *thetaRef = thetaTable;
   row->addWidget(thetaTable, 1);

@@ -10,7 +10,7 @@
 #include "device_backup.pb.h"
 #include "features/expert_mode/domain/segment_codecs/segment_text_formatters.h"
 #include "features/expert_mode/domain/segment_edits.h"
-#include "features/expert_mode/presentation/heatmap_table_seam.h"
+#include "features/map_tuning/presentation/tuner_heatmap_table.h"
 #include "expert_support.h"
 
 namespace oskro {
@@ -79,7 +79,7 @@ TEST_P(CompareWindow, CurrentConfigAgainstABackupWithMapAndSegmentDifferences) {
   EXPECT_EQ(s->diffs()[1].kind, DiffKind::added);
   EXPECT_EQ(s->findChild<QLabel*>("diffCount")->text(), "2 difference(s) found");
   EXPECT_EQ(s->findChild<QListWidget*>("diffNavigator")->width(), 330);
-  const auto tables = s->findChild<QWidget*>("detailsView")->findChildren<HeatmapTableSeam*>();
+  const auto tables = s->findChild<QWidget*>("detailsView")->findChildren<TunerHeatmapTable*>();
   ASSERT_EQ(tables.size(), 2) << "a map difference shows both maps";
   EXPECT_TRUE(s->findChild<QLabel*>("mapFacts")->text().startsWith("Alias: "));
   shot(app->window.get(), "config_compare_maps");

@@ -13,7 +13,8 @@
 #include "features/expert_mode/domain/segment_codecs/segment_text_formatters.h"
 #include "features/expert_mode/domain/segment_edits.h"
 #include "features/expert_mode/presentation/decoded_list_panel.h"
-#include "features/expert_mode/presentation/heatmap_table_seam.h"
+#include "features/map_tuning/presentation/tuner_heatmap_table.h"
+#include "support/heatmap_input.h"
 #include "expert_support.h"
 #include "link/unit_operation_gate.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using test::waitForDialog;
 using test::waitUntil;
+using test::typeIntoCell;
 
 class SegmentReaderWindow : public test::ExpertWindow {
  protected:
@@ -87,12 +89,12 @@ TEST_P(SegmentReaderWindow, ReadEditAMapAndWriteExactlyTheEditedImage) {
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
   EXPECT_LE(dialog->width(), 900);
-  auto* grid = dialog->findChild<HeatmapTableSeam*>("mapGrid");
+  auto* grid = dialog->findChild<TunerHeatmapTable*>("mapGrid");
   ASSERT_TRUE(grid);
   EXPECT_EQ(dialog->findChild<QLineEdit*>("param_SizeX")->text(),
             QString::number(decodeMapGrid(before.config()).map3d.x_size()));
   shot(dialog, "segment_reader_map_editor");
-  grid->table()->item(1, 1)->setText("2.5");
+  typeIntoCell(grid, 0, 0, "2.5");
   dialog->button("Close")->click();
   ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
   config::ConfigData expected = *s->decodedConfig();
@@ -138,12 +140,12 @@ TEST_P(SegmentReaderWindow, EstimationEditorDeletionClearingAndDecodeMessage) {
   auto* dialog = waitForDialog("Estimation #85");
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-  auto* theta = dialog->findChild<HeatmapTableSeam*>("thetaGrid");
+  auto* theta = dialog->findChild<TunerHeatmapTable*>("thetaGrid");
   ASSERT_TRUE(theta);
-  EXPECT_EQ(theta->spec().rows.size(), 3);  // 7 values in 3 columns
+  EXPECT_EQ(theta->params().gridValues.size(), 3);  // 7 values in 3 columns
   EXPECT_EQ(dialog->findChild<QLineEdit*>("field_Saturation Min")->text(), "0.00000");
   shot(dialog, "segment_reader_estimation_editor");
-  theta->table()->item(3, 2)->setText("9.5");  // the padding cell of the last row
+  typeIntoCell(theta, 2, 1, "9.5");  // the padding cell of the last row
   dialog->button("Copy")->click();
   ASSERT_TRUE(waitForBar("Details copied."));
   EXPECT_EQ(QApplication::clipboard()->text(), estimationDetails(adaptation.estimationdata(0)));
