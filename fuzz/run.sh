@@ -13,15 +13,11 @@ if ! ls "$root"/fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "no fuzz targets"
   exit 0
 fi
-# clang 14 cannot emit coroutines checked by -fsanitize=function ("Cannot represent a
-# difference across sections"), so that one check is left out. -O1 with line tables only:
-# the sanitizers stay exact and their reports keep file and line, at several times the
-# speed of an unoptimised build.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE= -DOSKRO_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function" \
-  -DCMAKE_C_FLAGS="-O1 -gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# The fuzz targets live in the sanitizer tree; a tree the caller has just built is reused
+# (OSKRO_FUZZ_PREBUILT=1), otherwise it is built here without the tests.
+if [ "${OSKRO_FUZZ_PREBUILT:-0}" != "1" ]; then
+  bash "$root/scripts/sanitizer_tree.sh" "$build" OFF
+fi
 # The targets run side by side, as many at a time as there are cores. The entropic input
 # scheduler is off: with the many coverage features of the instrumented core its bookkeeping
 # took most of each run (measured: 20 times fewer inputs a second with it).

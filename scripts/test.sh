@@ -37,10 +37,8 @@ cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake --build "$root/build/debug" -j "$jobs"
 
-phase "Sanitizer build (headless tests)"
-cmake -S "$root" -B "$root/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOSKRO_SANITIZE=ON \
-  -DOSKRO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$root/build/asan" -j "$jobs"
+phase "Sanitizer build (headless tests and fuzz targets)"
+bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
 
 phase "Sanitizer tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
@@ -48,8 +46,8 @@ LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE widget
 
-phase "Fuzz build and short runs"
-bash "$root/fuzz/run.sh" "$root/build/fuzz" "${OSKRO_FUZZ_SECONDS:-20}"
+phase "Fuzz short runs"
+OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-20}"
 
 phase "All tests"
 log="$root/build/debug/all-tests.log"

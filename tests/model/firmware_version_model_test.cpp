@@ -24,7 +24,7 @@ TEST(FirmwareVersionModel, PrintsTheVersionText) {
       {0, 0, 0, "0.0.0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FirmwareVersionModel(c.flags, c.majorMinor, c.patch).toString(), c.text)
+    EXPECT_EQ((FirmwareVersionModel{c.flags, c.majorMinor, c.patch}.toString()), c.text)
         << std::hex << c.flags << " " << c.majorMinor << " " << c.patch;
   }
 }
