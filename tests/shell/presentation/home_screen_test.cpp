@@ -354,12 +354,19 @@ TEST_P(HomeWindow, DroppedDumpAndLogGoToTheirPagesThroughTheirHandOvers) {
       {"x.conf.log", pending_imports::dataLogger(), routes::dataLogger},
   };
   for (const auto& c : cases) {
+    // What the drop hands over; the page takes it, so the hand-over is empty afterwards.
+    std::vector<std::shared_ptr<const PendingFileImport>> handed;
+    QObject guard;
+    QObject::connect(&c.notifier, &PendingImportNotifier::changed, &guard, [&] {
+      if (c.notifier.value()) handed.push_back(c.notifier.value());
+    });
     const QByteArray bytes(3 * 1024 * 1024, 'x');  // a large file is read off the event loop
     ASSERT_TRUE(dropAndWait({file(c.name, bytes)}));
     ASSERT_TRUE(waitUntil([&] { return app->router->location().path == c.route; })) << c.name;
-    ASSERT_TRUE(c.notifier.value()) << c.name;
-    EXPECT_EQ(c.notifier.value()->name, c.name);
-    EXPECT_EQ(c.notifier.value()->bytes, bytes);
+    ASSERT_EQ(handed.size(), 1u) << c.name;
+    EXPECT_EQ(handed[0]->name, c.name);
+    EXPECT_EQ(handed[0]->bytes, bytes);
+    EXPECT_TRUE(waitUntil([&] { return !c.notifier.value(); })) << c.name << " taken once by its page";
     EXPECT_FALSE(loaded());
     app->router->go(routes::home);
   }
@@ -536,8 +543,9 @@ TEST_P(HomeWindow, AdvancedShowsTheDefaultArrangementAndKeepsItOnceAConfiguratio
   // The I/O settings panel sits under a transfer holder of its own.
   auto* scope = docked->findChild<DeviceConfigurationScope*>();
   ASSERT_TRUE(scope);
-  ASSERT_TRUE(scope->findChild<QWidget*>("placeholderPage"));
-  EXPECT_EQ(nearestDeviceConfigurationCubit(scope->findChild<QWidget*>("placeholderPage")), &scope->cubit());
+  QWidget* ioPage = scope->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(ioPage);
+  EXPECT_EQ(nearestDeviceConfigurationCubit(ioPage), &scope->cubit());
   EXPECT_NE(&scope->cubit(), &app->holders->deviceConfigurationCubit());
   shot("docked_default");
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -92,8 +93,11 @@ class ExpertWindow : public ::testing::TestWithParam<ThemeMode> {
     unit = std::make_unique<SimulatedUnit>();
   }
   void TearDown() override {
+    // A dialog owned by another goes with it: hold them by guarded pointers.
+    QList<QPointer<QWidget>> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<QDialog*>(w)) delete w;
+      if (qobject_cast<QDialog*>(w)) dialogs << w;
+    for (const QPointer<QWidget>& d : dialogs) delete d.data();
     app.reset();
     runTask(configureSerialPort(nullptr));
     resetApplicationState();

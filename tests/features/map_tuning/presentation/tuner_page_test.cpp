@@ -2,6 +2,7 @@
 // its raw integers, clamped; the live lookup moves the marker; a refused write warns once; axis
 // and size edits stay in memory, mark the map pending and stop cell writes until the save.
 
+#include <algorithm>
 #include "features/map_tuning/presentation/tuner_page.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,13 @@ TEST_F(TunerPageOnUnit, TypedCellsReachTheUnitRawAndClampedAndTheLiveLookupMoves
   ASSERT_TRUE(waitUntil([&] { return page->table()->params().liveZ == 5.0; }, 3000));
   EXPECT_EQ(page->table()->params().liveX, 150);
   EXPECT_EQ(page->table()->liveText(), "[X=150 Y=20 Z=5]");
-  EXPECT_EQ(page->liveLog().entries().size(), 1u) << "the same lookup again adds nothing";
+  // A poll before the lookup may have logged the unit's empty answer; the lookup itself is logged once.
+  const auto lookupEntries = [&] {
+    return std::count_if(page->liveLog().entries().begin(), page->liveLog().entries().end(),
+                         [](const auto& e) { return e.x == 150; });
+  };
+  const std::size_t logged = page->liveLog().entries().size();
+  EXPECT_EQ(lookupEntries(), 1) << "the same lookup again adds nothing";
   test::saveScreenshot(page.get(), "tuner_page_live");
 
   // A refused write keeps the value and warns once for the burst.
@@ -146,7 +153,8 @@ TEST_F(TunerPageOnUnit, TypedCellsReachTheUnitRawAndClampedAndTheLiveLookupMoves
   page->setConnected(false);
   EXPECT_FALSE(page->polling());
   EXPECT_FALSE(page->table()->liveText());
-  EXPECT_EQ(page->liveLog().entries().size(), 1u);
+  EXPECT_EQ(page->liveLog().entries().size(), logged);
+  EXPECT_EQ(lookupEntries(), 1);
 }
 
 TEST_F(TunerPageOnUnit, SizeEditsStayInMemoryMarkThePendingMapAndHoldCellWrites) {
