@@ -43,6 +43,8 @@ QString callerName(const char* functionSignature) {
       break;
     }
   }
+  // A bare name (the builtin where std::source_location is missing) has no parameter list.
+  if (open < 0) open = signature.size();
   if (open <= 0) return QStringLiteral("unknown");
   // It starts after the last blank outside template brackets (before it: the return type).
   depth = 0;

@@ -104,6 +104,7 @@ TEST(CompleterTimeout, CallerNameFromFunctionSignature) {
       {"QCoro::Task<int> {anonymous}::fetch(oskro::Completer<int>)", "fetch"},
       {"void oskro::Foo::bar()::<lambda()>", "Foo.bar"},
       {"T oskro::wrap(T) [with T = int]", "wrap"},
+      {"fetchVersionCount", "fetchVersionCount"},  // a bare name, as some compilers give it
       {"(", "unknown"},
       {"", "unknown"},
       {nullptr, "unknown"},
