@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "widget_bench_main.h"
 #include "components/icons/icons.h"
 #include "features/datalogger/domain/data_logger_cubit.h"
 #include "features/datalogger/presentation/data_logger_chart.h"
@@ -139,15 +140,4 @@ BENCHMARK(BM_FileChartRebuildAndPaint)->Arg(1)->Arg(8)->Unit(benchmark::kMillise
 BENCHMARK(BM_FileChartCrosshairRepaint)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTabFlush)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (const QString error = loadIconFont(); !error.isEmpty()) {
-    fprintf(stderr, "%s\n", qPrintable(error));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

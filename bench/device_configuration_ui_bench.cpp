@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "widget_bench_main.h"
 #include "components/icons/icons.h"
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
@@ -124,15 +125,4 @@ BENCHMARK_CAPTURE(BM_FormRebuild, PinRowsCard, Change::pinBinding)->Unit(benchma
 BENCHMARK(BM_Init)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigureFlow)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (const QString error = loadIconFont(); !error.isEmpty()) {
-    fprintf(stderr, "%s\n", qPrintable(error));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "widget_bench_main.h"
 #include "components/icons/icons.h"
 #include "features/map_tuning/presentation/tuner_heatmap_table.h"
 
@@ -87,15 +88,4 @@ BENCHMARK(BM_FullRepaint)->ArgsProduct({{32, 256}, {0, 1}})->Unit(benchmark::kMi
 BENCHMARK(BM_OneChangedCell)->ArgsProduct({{32, 256}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveMarkerStep)->ArgsProduct({{32, 256}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (const QString error = loadIconFont(); !error.isEmpty()) {
-    fprintf(stderr, "%s\n", qPrintable(error));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

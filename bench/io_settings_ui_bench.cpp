@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <memory>
 
+#include "widget_bench_main.h"
 #include "components/icons/icons.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/controller_settings/presentation/controller_page.h"
@@ -128,15 +129,4 @@ BENCHMARK(BM_BadgesOnePacket)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace oskro
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (const QString error = oskro::loadIconFont(); !error.isEmpty()) {
-    fprintf(stderr, "%s\n", qPrintable(error));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

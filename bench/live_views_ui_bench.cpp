@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "widget_bench_main.h"
 #include "components/icons/icons.h"
 #include "core/di/locator.h"
 #include "core/platform/standard_folders.h"
@@ -221,15 +222,4 @@ BENCHMARK_CAPTURE(BM_Bar, GaugesStall10s, LiveDataDisplayMode::showAsGauge, 1400
 BENCHMARK_CAPTURE(BM_Bar, CustomStall10s, LiveDataDisplayMode::custom, 1400, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Screen, BoxesStall10s, true, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  if (const QString error = loadIconFont(); !error.isEmpty()) {
-    fprintf(stderr, "%s\n", qPrintable(error));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }
