@@ -3,6 +3,7 @@
 // Pieces shared by the tests that start the application's window or its login screen.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -54,6 +55,12 @@ inline bool storeLoggedIn(const QDir& root) {
   QFile file(root.filePath(QStringLiteral("support/Zelvo Oskro/hive_boot/auth_state_v1.json")));
   return file.open(QIODevice::WriteOnly) &&
          file.write(R"({"is_logged_in": true, "username": "engineer"})") > 0;
+}
+
+// Closes every dialog still open over the window, as a user would before quitting.
+inline void closeVisibleDialogs() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->close();
 }
 
 // The visible content dialog with this title, or none.

@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QTest>
 
+#include "support/text_input.h"
 #include "components/controls/multi_select_flyout.h"
 #include "components/controls/toggle_switch.h"
 #include "components/params/affix_line_edit.h"
@@ -46,17 +47,8 @@ class ParamEditorTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     return editor.get();
   }
-  void type(const QString& text) {
-    QLineEdit* edit = editor->textBox()->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-  }
-  // The whole text at once, as a paste gives it.
-  void paste(const QString& text) {
-    QLineEdit* edit = editor->textBox()->lineEdit();
-    edit->setText(text);
-    emit edit->textEdited(text);
-  }
+  void type(const QString& text) { test::typeInto(editor->textBox()->lineEdit(), text); }
+  void paste(const QString& text) { test::pasteInto(editor->textBox()->lineEdit(), text); }
   QStringList entries() const {
     QStringList list;
     auto* m = editor->flyout()->model();

@@ -121,8 +121,7 @@ class CanWindow : public ::testing::Test {
     CandumpFilePicker::setShared(picker);
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->close();
+    test::closeVisibleDialogs();
     app.reset();
     test::runTask(configureSerialPort(nullptr));
     test::resetApplicationState();

@@ -87,8 +87,7 @@ class LoaderPage : public ::testing::Test {
     unit.setBootloaderSwitchDowntime(std::chrono::milliseconds(100));
   }
   void TearDown() override {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->close();
+    test::closeVisibleDialogs();
     app.reset();
     test::runTask(configureSerialPort(nullptr));
     test::resetApplicationState();

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/text_input.h"
 #include "components/controls/elided_label.h"
 #include "components/controls/toggle_switch.h"
 #include "components/params/affix_line_edit.h"
@@ -71,17 +72,8 @@ class ParameterEditorTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     return editor.get();
   }
-  void type(const QString& text) {
-    QLineEdit* edit = editor->textBox()->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-  }
-  // The whole text at once, as a paste gives it.
-  void paste(const QString& text) {
-    QLineEdit* edit = editor->textBox()->lineEdit();
-    edit->setText(text);
-    emit edit->textEdited(text);
-  }
+  void type(const QString& text) { test::typeInto(editor->textBox()->lineEdit(), text); }
+  void paste(const QString& text) { test::pasteInto(editor->textBox()->lineEdit(), text); }
   void pick(const QString& text) {
     QComboBox* combo = editor->comboBox();
     const int at = combo->findText(text);
