@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/base/completion.h"
+#include "core/base/firmware_upload_flag.h"
 #include "core/base/timing.h"
 #include "core/serial/serial_port_reader.h"
 #include "link/serial_write_pump.h"
@@ -227,6 +228,7 @@ QCoro::Task<> SerialDeviceDataSource::sendAsBufferNonBlocking(QByteArray payload
 QCoro::Task<cmd::Response> SerialDeviceDataSource::requestResponse(cmd::Command command,
                                                                    Predicate accepts) {
   if (isDisconnected_) throw DeviceDisconnectedError();
+  if (isFirmwareUploadRunning()) throw FirmwareUploadRunningError();
 
   // Subscribe before sending, so that no answer passes unseen. The context object carries every
   // connection of this request: deleting it unsubscribes, also after a timeout.

@@ -32,6 +32,14 @@ class RequestTimeoutError : public std::runtime_error {
   RequestTimeoutError() : std::runtime_error("Timeout for Command") {}
 };
 
+// A request of the application while the firmware loader plays an upload. The unit answers every
+// command with a bare result then, which the upload would take for a step's acknowledgement, so
+// nothing else may reach it. Text: "Firmware update in progress".
+class FirmwareUploadRunningError : public std::runtime_error {
+ public:
+  FirmwareUploadRunningError() : std::runtime_error("Firmware update in progress") {}
+};
+
 // The one transport object of the connected unit's serial port: opens and configures the port,
 // turns received bytes into Response messages, writes frames through its write pump and offers
 // fire-and-forget sends and requests that wait for their answer. Everything runs on the event
@@ -85,7 +93,8 @@ class SerialDeviceDataSource : public QObject {
   QCoro::Task<> sendAsBufferNonBlocking(QByteArray payload);
 
   // Sends the command and completes with the first Response that `accepts` takes, within 5 s.
-  // Throws DeviceDisconnectedError, RequestTimeoutError, or what the predicate or mapper throws.
+  // Throws DeviceDisconnectedError, RequestTimeoutError, or what the predicate or mapper throws;
+  // FirmwareUploadRunningError, with nothing written, while a firmware upload runs.
   template <typename T>
   QCoro::Task<T> request(cmd::Command command, Predicate accepts,
                          std::function<T(const cmd::Response&)> map) {

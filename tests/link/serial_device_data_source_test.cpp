@@ -4,6 +4,7 @@
 #include <QTest>
 #include <termios.h>
 
+#include "core/base/firmware_upload_flag.h"
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
 #include "link/segment_answer.h"
@@ -255,6 +256,21 @@ TEST_P(DataSource, DisconnectedSourceRefusesRequestsWithoutWriting) {
   ASSERT_TRUE(r.error);
   EXPECT_EQ(*r.error, "Device disconnected");
   EXPECT_TRUE(link.unit.receivedBytes().isEmpty());
+}
+
+// While the loader uploads firmware, the unit would take any request for a step and answer it with
+// a bare result the upload counts as that step's acknowledgement.
+TEST_P(DataSource, RequestsAreRefusedWithoutWritingWhileAFirmwareUploadRuns) {
+  Link link(GetParam());
+  setFirmwareUploadRunning(true);
+  const auto refused = runTask(link.source->request<std::uint32_t>(ping(1), isPong, seqOf));
+  setFirmwareUploadRunning(false);
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(*refused.error, "Firmware update in progress");
+  EXPECT_TRUE(link.unit.receivedBytes().isEmpty());
+  const auto answered = runTask(link.source->request<std::uint32_t>(ping(2), isPong, seqOf));
+  ASSERT_TRUE(answered.ok()) << answered.error.value_or("");
+  EXPECT_EQ(*answered.value, 2u);
 }
 
 TEST_P(DataSource, SendOnAPortClosedUnderneathMarksDisconnectedAndWritesNothing) {

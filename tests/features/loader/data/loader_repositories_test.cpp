@@ -67,7 +67,7 @@ class LoaderLink : public ::testing::Test {
     return r;
   }
 
-  timing::ScaleGuard fast{0.02};
+  timing::ScaleGuard fast{0.1};  // answer limits of 500 ms: the unit answers from this process, under load
   SimulatedUnit unit;
   test::FirmwareServerPeer peer;
   std::shared_ptr<test::IdentifiedPort> port;

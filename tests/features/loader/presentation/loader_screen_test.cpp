@@ -263,8 +263,12 @@ TEST_F(LoaderPage, UpdateFromTheBootloaderDeclineAndCancelMidUpload) {
   click("uploadFirmware");
   clickIn(waitForDialog("End-User License Agreement"), "Decline");
   ASSERT_TRUE(waitUntil([&] { return logLines().contains("EULA declined. Upload cancelled."); }));
-  EXPECT_EQ(script.eulaAnswers(), QList<bool>{false});
+  // The answer travels to the server after the log line is written.
+  EXPECT_TRUE(waitUntil([&] { return script.eulaAnswers() == QList<bool>{false}; }))
+      << script.eulaAnswers().size() << " answers";
   // Cancel while a step waits for its answer: "Continue flashing" keeps it, "Yes, cancel" ends it.
+  // The unit counts every command it gets: a request of the application slipping in mid-upload
+  // would be answered instead of step 3, and its answer taken for the step's acknowledgement.
   script.steps = 6;
   auto n = std::make_shared<int>(0);
   unit.setMisbehaviour([n](const cmd::Command& c) {
@@ -273,7 +277,9 @@ TEST_F(LoaderPage, UpdateFromTheBootloaderDeclineAndCancelMidUpload) {
   click("uploadFirmware");
   clickIn(waitForDialog("End-User License Agreement"), "Accept");
   ASSERT_TRUE(waitUntil([&] { return unit.stepsReceived() >= 3; }, 10000));
-  ASSERT_TRUE(waitUntil([&] { return screen()->overlay()->isVisible() && screen()->overlay()->sentText() == "3 / 6"; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->overlay()->isVisible() && screen()->overlay()->sentText() == "3 / 6"; }))
+      << "overlay visible " << screen()->overlay()->isVisible() << " text " << screen()->overlay()->sentText().toStdString()
+      << " steps " << unit.stepsReceived() << "\n" << logLines().join("\n").toStdString();
   EXPECT_FALSE(button("uploadFirmware")->isEnabled());
   click("cancelFlashing");
   ContentDialog* confirm = waitForDialog("Cancel Firmware Flashing?");
