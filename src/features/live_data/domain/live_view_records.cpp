@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "core/base/completion.h"
 
@@ -167,7 +168,13 @@ RecordStoreQueue::RecordStoreQueue(QString category, QString name, QObject* pare
   shared_->owner = this;
 }
 
-RecordStoreQueue::~RecordStoreQueue() = default;
+RecordStoreQueue::~RecordStoreQueue() {
+  // A run under way finishes on its own and ends its callers' waits. Texts still held for a load
+  // that never ended are dropped: nothing will write them now, so their callers' waits end here.
+  if (shared_->running) return;
+  shared_->pending.reset();
+  for (auto& w : std::exchange(shared_->waiting, {})) w.resolve(true);
+}
 
 bool RecordStoreQueue::loaded() const { return shared_->loaded; }
 bool RecordStoreQueue::idle() const { return !shared_->running && !shared_->pending; }

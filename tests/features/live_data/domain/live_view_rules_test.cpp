@@ -467,6 +467,14 @@ TEST_F(RecordStores, WaitForTheLoadAndTheLatestTextWins) {
   EXPECT_EQ(stored.last().at(0).toString(), "third");
 }
 
+TEST_F(RecordStores, AQueueGoneBeforeTheLoadEndsItsCallersWaitsAndWritesNothing) {
+  auto queue = std::make_unique<RecordStoreQueue>("transmission_custom", "custom");
+  auto held = queue->store("held");
+  queue.reset();
+  ASSERT_TRUE(runTask(std::move(held)).ok());
+  EXPECT_TRUE(stored().isEmpty());
+}
+
 TEST(FileLoggingSwitchTest, AppliesASettingOnlyWhenItChangedInTheConnection) {
   FileLoggingSwitch fileLogging;
   QList<bool> applied;
