@@ -1,12 +1,9 @@
 #include "support/simulated_cable.h"
 
 #include <QSocketNotifier>
-#include <fcntl.h>
-#include <stdexcept>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include "support/pseudo_terminal.h"
 #include "support/simulated_transmission_module.h"
 
 namespace oskro::test {
@@ -22,19 +19,10 @@ std::uint8_t sum(const QByteArray& bytes) {
 }  // namespace
 
 SimulatedCable::SimulatedCable(SimulatedTransmissionModule* module, QObject* parent) : QObject(parent) {
-  masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  char name[128] = {};
-  ::ptsname_r(masterFd_, name, sizeof name);
-  portName_ = QString::fromLocal8Bit(name);
-  // Held for the line's whole life (see SimulatedUnit), raw from the start.
-  slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  ::tcgetattr(slaveFd_, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(slaveFd_, TCSANOW, &t);
+  const PseudoTerminal line = openPseudoTerminal();  // see SimulatedUnit
+  masterFd_ = line.master;
+  slaveFd_ = line.held;
+  portName_ = line.name;
   readNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Read);
   connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimulatedCable::onReadable);
   writeNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Write);
@@ -138,12 +126,8 @@ void SimulatedCable::writeOut(const QByteArray& bytes) {
 }
 
 void SimulatedCable::onWritable() {
-  while (masterFd_ >= 0 && !outgoing_.isEmpty()) {
-    const ssize_t n = ::write(masterFd_, outgoing_.constData(), size_t(outgoing_.size()));
-    if (n <= 0) break;
-    outgoing_.remove(0, qsizetype(n));
-  }
-  if (writeNotifier_) writeNotifier_->setEnabled(!outgoing_.isEmpty());
+  const bool more = writePending(masterFd_, outgoing_);
+  if (writeNotifier_) writeNotifier_->setEnabled(more);
 }
 
 }  // namespace oskro::test

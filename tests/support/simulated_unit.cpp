@@ -5,16 +5,13 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
-#include <fcntl.h>
-#include <stdexcept>
-#include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "core/base/timing.h"
 #include "core/serial/lib_serial_port.h"
 #include "core/utils/crc32.h"
 #include "config.pb.h"
+#include "support/pseudo_terminal.h"
 #include "support/simulated_transmission_module.h"
 
 namespace oskro::test {
@@ -35,23 +32,10 @@ SimulatedUnit::SimulatedUnit(UsbIdentity identity, QObject* parent)
 }
 
 void SimulatedUnit::openLine() {
-  masterFd_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (masterFd_ < 0 || ::grantpt(masterFd_) != 0 || ::unlockpt(masterFd_) != 0) {
-    throw std::runtime_error("no pseudo-terminal");
-  }
-  char name[128] = {};
-  ::ptsname_r(masterFd_, name, sizeof name);
-  portName_ = QString::fromLocal8Bit(name);
-
-  // Keep one descriptor of the application side open for the line's whole life: without it the
-  // master reads EIO whenever the application has closed its port. The line starts raw, so that
-  // nothing the unit sends is echoed or translated before the application configures it.
-  slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
-  termios t{};
-  ::tcgetattr(slaveFd_, &t);
-  ::cfmakeraw(&t);
-  ::tcsetattr(slaveFd_, TCSANOW, &t);
-
+  const PseudoTerminal line = openPseudoTerminal();
+  masterFd_ = line.master;
+  slaveFd_ = line.held;
+  portName_ = line.name;
   readNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Read);
   connect(readNotifier_.get(), &QSocketNotifier::activated, this, &SimulatedUnit::onReadable);
   writeNotifier_ = std::make_unique<QSocketNotifier>(masterFd_, QSocketNotifier::Write);
@@ -476,12 +460,8 @@ void SimulatedUnit::writeOut(const QByteArray& bytes) {
 }
 
 void SimulatedUnit::onWritable() {
-  while (masterFd_ >= 0 && !outgoing_.isEmpty()) {
-    const ssize_t n = ::write(masterFd_, outgoing_.constData(), size_t(outgoing_.size()));
-    if (n <= 0) break;
-    outgoing_.remove(0, qsizetype(n));
-  }
-  if (writeNotifier_) writeNotifier_->setEnabled(!outgoing_.isEmpty());
+  const bool more = writePending(masterFd_, outgoing_);
+  if (writeNotifier_) writeNotifier_->setEnabled(more);
 }
 
 std::function<int(std::uint32_t)> SimulatedUnit::loggerSweep(int low, int high, std::uint32_t period) {
