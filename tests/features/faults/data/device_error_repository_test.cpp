@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 
 #include "core/base/timing.h"
 #include "core/di/locator.h"
-#include "core/platform/standard_folders.h"
-#include "core/storage/database_helper.h"
-#include "link/serial_device_data_source.h"
-#include "support/reference_db.h"
-#include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
+#include "support/unit_link.h"
 #include "support/task_result.h"
 
 namespace oskro {
@@ -36,33 +30,15 @@ cmd::FaultItem fault(std::uint32_t id, std::uint32_t component, std::uint32_t ty
 class DeviceErrorRepositoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(root.path()));
-    QDir().mkpath(root.filePath("shipped"));
-    ASSERT_TRUE(test::buildShippedDatabase(root.filePath("shipped/data.db")));
-    DatabaseHelper::setShippedDatabasePath(root.filePath("shipped/data.db"));
-    SerialPortInfo info{unit.portName(), "sim", 0x04D8, 0xE4C1, "ZOZ7", {}, "maker"};
-    port = std::make_shared<test::IdentifiedPort>(unit.makePort(), info);
-    ASSERT_TRUE(port->openReadWrite());
-    source = std::make_shared<SerialDeviceDataSource>(port, unit.useCobs());
-    source->resetConnectionState();
-    test::runTask(source->startListening());
-    locator().registerSingleton<SerialDeviceDataSource>(source);
+    ASSERT_TRUE(database.ok());
+    link = std::make_unique<test::UnitLink>(unit);
     unit.setFaults({fault(3, 1), fault(999, 0), fault(1, 77, 4, 5, 6)});
-  }
-  void TearDown() override {
-    locator().unregister<SerialDeviceDataSource>();
-    test::runTask(source->dispose());
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath({});
-    platform::setStandardFolders(nullptr);
   }
 
   timing::ScaleGuard fast{0.02};
-  QTemporaryDir root;
+  test::ShippedDatabaseRoot database;
   SimulatedUnit unit;
-  std::shared_ptr<test::IdentifiedPort> port;
-  std::shared_ptr<SerialDeviceDataSource> source;
+  std::unique_ptr<test::UnitLink> link;
   DeviceErrorRepositoryImpl repository;  // looks the data source up on every call
 };
 

@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTemporaryDir>
 
 #include "components/controls/info_bar.h"
 #include "components/controls/progress_ring.h"
 #include "core/base/timing.h"
 #include "core/di/locator.h"
-#include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
-#include "core/storage/database_helper.h"
-#include "link/serial_device_data_source.h"
 #include "support/app_test_support.h"
-#include "support/reference_db.h"
 #include "support/screenshot.h"
-#include "support/simulated_port_enumerator.h"
 #include "support/simulated_unit.h"
+#include "support/unit_link.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
 
@@ -46,18 +40,8 @@ cmd::FaultItem fault(std::uint32_t id, std::uint32_t component, std::uint32_t ty
 class ErrorsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(root.isValid());
-    platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(root.path()));
-    QDir().mkpath(root.filePath("shipped"));
-    ASSERT_TRUE(test::buildShippedDatabase(root.filePath("shipped/data.db")));
-    DatabaseHelper::setShippedDatabasePath(root.filePath("shipped/data.db"));
-    SerialPortInfo info{unit.portName(), "sim", 0x04D8, 0xE4C1, "ZOZ7", {}, "maker"};
-    port = std::make_shared<test::IdentifiedPort>(unit.makePort(), info);
-    ASSERT_TRUE(port->openReadWrite());
-    source = std::make_shared<SerialDeviceDataSource>(port, unit.useCobs());
-    source->resetConnectionState();
-    test::runTask(source->startListening());
-    locator().registerSingleton<SerialDeviceDataSource>(source);
+    ASSERT_TRUE(database.ok());
+    link = std::make_unique<test::UnitLink>(unit);
     locator().registerSingleton<DeviceErrorRepository>(std::make_shared<DeviceErrorRepositoryImpl>());
     // Out of order; one without texts; one without a component.
     unit.setFaults({fault(5, 3, 2, 1, 4), fault(1, 1), fault(4242, 99), fault(2, 0)});
@@ -68,11 +52,7 @@ class ErrorsDialogTest : public ::testing::Test {
   void TearDown() override {
     for (auto* d : window.findChildren<QDialog*>()) delete d;
     locator().unregister<DeviceErrorRepository>();
-    locator().unregister<SerialDeviceDataSource>();
-    test::runTask(source->dispose());
-    DatabaseHelper::closeDatabase();
-    DatabaseHelper::setShippedDatabasePath({});
-    platform::setStandardFolders(nullptr);
+    link.reset();
     appTheme().applyDefaults();
   }
   ProblemsDialog* open() {
@@ -86,10 +66,9 @@ class ErrorsDialogTest : public ::testing::Test {
   }
 
   timing::ScaleGuard fast{0.05};
-  QTemporaryDir root;
+  test::ShippedDatabaseRoot database;
   SimulatedUnit unit;
-  std::shared_ptr<test::IdentifiedPort> port;
-  std::shared_ptr<SerialDeviceDataSource> source;
+  std::unique_ptr<test::UnitLink> link;
   QWidget window;
   int refreshed = 0;
 };
