@@ -19,12 +19,13 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
   return pixmap.save(path, "PNG") ? path : QString();
 }
 
-QString saveWindowScreenshot(QWidget* window, const QString& name) {
+QString saveWindowScreenshot(QWidget* window, const QString& name, bool fitDialogs) {
   QPixmap picture = window->grab();
   QPainter painter(&picture);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     auto* dialog = qobject_cast<QDialog*>(w);
     if (!dialog || !dialog->isVisible()) continue;
+    if (fitDialogs) dialog->adjustSize();
     const QPixmap overlay = dialog->grab();
     painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
     painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);

@@ -11,8 +11,9 @@ namespace oskro::test {
 QString saveScreenshot(QWidget* widget, const QString& name);
 
 // The window with every visible dialog drawn centred over it on a dimmed backdrop, as the user
-// sees them, written as NAME.png. Returns the path written, or an empty string.
-QString saveWindowScreenshot(QWidget* window, const QString& name);
+// sees them, written as NAME.png. With `fitDialogs` each dialog first takes its preferred size.
+// Returns the path written, or an empty string.
+QString saveWindowScreenshot(QWidget* window, const QString& name, bool fitDialogs = false);
 
 // The folder screenshots are written to.
 QString screenshotDir();

@@ -173,19 +173,7 @@ class LiveWindow : public ::testing::TestWithParam<ThemeMode> {
   // The main window with its open dialogs drawn over it, as the user sees it.
   void shot(const QString& name) {
     QTest::qWait(400);  // animations end
-    QWidget* window = app->window.get();
-    QPixmap picture = window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      const QPixmap overlay = dialog->grab();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(screenshotDir());
-    EXPECT_TRUE(picture.save(screenshotDir() + "/" + name + "_" + look() + ".png"));
+    EXPECT_FALSE(saveWindowScreenshot(app->window.get(), name + "_" + look()).isEmpty());
   }
 
   timing::ScaleGuard fast{0.05};

@@ -200,19 +200,7 @@ class LoaderPage : public ::testing::Test {
   // The window with the dialogs open over it, as the user sees them.
   void shot(const QString& name) {
     QTest::qWait(timing::scaledMs(std::chrono::milliseconds(700)) + 30);
-    QWidget* window = app->window.get();
-    QPixmap picture = window->grab();
-    QPainter painter(&picture);
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(w);
-      if (!dialog || !dialog->isVisible()) continue;
-      const QPixmap overlay = dialog->grab();
-      painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-      painter.drawPixmap((picture.width() - overlay.width()) / 2, (picture.height() - overlay.height()) / 2, overlay);
-    }
-    painter.end();
-    QDir().mkpath(test::screenshotDir());
-    EXPECT_TRUE(picture.save(test::screenshotDir() + "/loader_" + name + "_" + look() + ".png"));
+    EXPECT_FALSE(test::saveWindowScreenshot(app->window.get(), "loader_" + name + "_" + look()).isEmpty());
   }
 
   timing::ScaleGuard fast{0.25};
