@@ -1,0 +1,91 @@
+// The 3D surface offscreen for a 32 x 32 map and the largest (256 x 256, the widest axis a map
+// can have): building and sorting the quads, painting a frame from built quads, and a whole
+// repaint of the view (build, sort and paint together, as every frame does). Target for each:
+// one 60 Hz frame (16.7 ms).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "widget_bench_main.h"
+#include "features/map_tuning/domain/surface_3d.h"
+#include "features/map_tuning/presentation/map_surface_3d_view.h"
+
+using namespace oskro;
+
+namespace {
+
+constexpr QSize kSize(1200, 800);
+
+MapSurface3DView::Params mapOf(int n) {
+  MapSurface3DView::Params p;
+  for (int r = 0; r < n; ++r) {
+    QList<double> row;
+    for (int c = 0; c < n; ++c) row << (r * 7 + c * 3) % 200 + 0.5;
+    p.rows << row;
+    p.yLabels << QString::number(r * 10);
+    p.yValues << r * 10.0;
+    p.xLabels << QString::number(r * 10);
+    p.xValues << r * 10.0;
+  }
+  p.zMin = 0;
+  p.zMax = 200;
+  p.liveX = n * 5.0;
+  p.liveY = n * 5.0;
+  p.liveZ = 42;
+  p.hasLiveValue = true;
+  return p;
+}
+
+void BM_BuildAndSortQuads(benchmark::State& state) {
+  const auto p = mapOf(int(state.range(0)));
+  const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
+  for (auto _ : state) benchmark::DoNotOptimize(surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj));
+  state.counters["quads"] = double(state.range(0) - 1) * double(state.range(0) - 1);
+}
+
+void BM_PaintBuiltQuads(benchmark::State& state) {
+  const auto p = mapOf(int(state.range(0)));
+  const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
+  const auto quads = surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj);
+  QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+  Surface3DFrame frame;
+  frame.quads = &quads;
+  frame.proj = proj;
+  frame.size = QSizeF(kSize);
+  frame.xLabels = p.xLabels;
+  frame.yLabels = p.yLabels;
+  frame.rows = &p.rows;
+  frame.zMin = p.zMin;
+  frame.zMax = p.zMax;
+  frame.palette = surface3d::kPalette;
+  frame.liveX = p.liveX;
+  frame.liveY = p.liveY;
+  frame.liveZ = p.liveZ;
+  frame.showLive = true;
+  frame.xAxisValues = p.xValues;
+  frame.yAxisValues = p.yValues;
+  for (auto _ : state) {
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    paintSurface3D(painter, frame);
+  }
+}
+
+void BM_ViewRepaint(benchmark::State& state) {
+  MapSurface3DView view;
+  view.setParams(mapOf(int(state.range(0))));
+  view.resize(kSize);
+  view.show();
+  QApplication::processEvents();
+  for (auto _ : state) view.repaint();
+}
+
+}  // namespace
+
+BENCHMARK(BM_BuildAndSortQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBuiltQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewRepaint)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }
