@@ -326,6 +326,7 @@ TEST_P(MapTuningWindow, LiveStripSurfaceTreeCloseAndOverflowMenu) {
   QMenu* menu = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (menu = bar->findChild<QMenu*>("commandBarOverflowMenu")) != nullptr && menu->isVisible(); }));
   shot(app->window.get(), "map_tuning_overflow");
+  shot(menu, "map_tuning_overflow_menu");
   QAction* add = nullptr;
   for (QAction* a : menu->actions())
     if (a->text() == "Add Screen") add = a;
