@@ -52,7 +52,12 @@ void MapTunerLivePanel::sync() {
     if (page_) page_->rebuild();
     return;
   }
-  delete content_;
+  if (content_) {
+    // Out at once, deleted later: the old page may be the caller further up the stack.
+    content_->hide();
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
   content_ = nullptr;
   page_ = nullptr;
   shownKind_ = kind;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <cmath>
 
 #include "support/app_test_support.h"
 #include "support/screenshot.h"
@@ -27,11 +28,13 @@ class SurfaceView : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(waitUntil([&] { return !view.quads().empty() || !view.showsSurface(); }));
   }
+  // A ridge across the columns that climbs with the rows.
+  static double f(int r, int c) { return std::round(300 + 250 * std::sin(c / 2.0) + 40.0 * r); }
   static MapSurface3DView::Params map(int rows, int columns) {
     MapSurface3DView::Params p;
     for (int r = 0; r < rows; ++r) {
       QList<double> row;
-      for (int c = 0; c < columns; ++c) row << (r * columns + c) * 10.0;
+      for (int c = 0; c < columns; ++c) row << f(r, c);
       p.rows << row;
       p.yLabels << QString::number(r * 100);
       p.yValues << r * 100;
@@ -41,7 +44,7 @@ class SurfaceView : public ::testing::Test {
       p.xValues << c * 500;
     }
     p.zMin = 0;
-    p.zMax = (rows * columns - 1) * 10.0;
+    p.zMax = 1000;
     return p;
   }
   QPoint centreOf(int row, int column) const {
@@ -65,9 +68,11 @@ TEST_F(SurfaceView, HoverShowsTheCellOncePerFrameAndAClickPicksIt) {
   EXPECT_DOUBLE_EQ(view.yaw(), 0.6);
   EXPECT_DOUBLE_EQ(view.pitch(), 0.5);
 
-  const QPoint cell = centreOf(4, 5);
+  // The nearest quad: nothing covers its centre.
+  const int row = view.quads().back().row, column = view.quads().back().column;
+  const QPoint cell = centreOf(row, column);
   QTest::mouseMove(&view, cell);
-  ASSERT_TRUE(waitUntil([&] { return view.hoveredRow() == 4 && view.hoveredColumn() == 5; }));
+  ASSERT_TRUE(waitUntil([&] { return view.hoveredRow() == row && view.hoveredColumn() == column; }));
   ASSERT_TRUE(waitUntil([&] { return view.hoverRebuilds() >= 1; }));
   const int rebuilds = view.hoverRebuilds();
   QTest::mouseMove(&view, cell + QPoint(1, 0));
@@ -77,9 +82,9 @@ TEST_F(SurfaceView, HoverShowsTheCellOncePerFrameAndAClickPicksIt) {
 
   QTest::mouseClick(&view, Qt::LeftButton, {}, cell);
   ASSERT_EQ(taps.size(), 1u);
-  EXPECT_EQ(taps[0].row, 4);
-  EXPECT_EQ(taps[0].column, 5);
-  EXPECT_DOUBLE_EQ(taps[0].value, (4 * 12 + 5 + 4 * 12 + 6 + 5 * 12 + 5 + 5 * 12 + 6) * 10.0 / 4);
+  EXPECT_EQ(taps[0].row, row);
+  EXPECT_EQ(taps[0].column, column);
+  EXPECT_DOUBLE_EQ(taps[0].value, (f(row, column) + f(row, column + 1) + f(row + 1, column) + f(row + 1, column + 1)) / 4);
   QTest::mouseMove(&view, QPoint(3, 3));
   EXPECT_TRUE(waitUntil([&] { return !view.hoveredRow(); })) << "the pointer off the surface clears the box";
   QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(3, 3));

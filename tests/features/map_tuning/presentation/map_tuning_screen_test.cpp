@@ -282,7 +282,7 @@ TEST_P(MapTuningWindow, LiveStripSurfaceTreeCloseAndOverflowMenu) {
   EXPECT_EQ(panel->pageKey(), page->objectName());
 
   // The unit's last lookup reaches the strip and the table's crosshair.
-  const auto& meta = map->meta();
+  const MapMetaData meta = map->meta();  // the same in a configuration read again
   const double x = map->data().xValues[1], y = map->data().yValues[1];
   unit->setLastLookup(std::uint32_t(map->getMapId()), std::int32_t(x * meta.xScaling), std::int32_t(y * meta.yScaling));
   LiveValueLogPanel* strip = page->logPanel();
@@ -296,6 +296,17 @@ TEST_P(MapTuningWindow, LiveStripSurfaceTreeCloseAndOverflowMenu) {
   QTest::mouseClick(strip->surfaceSwitch(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return page->surface() && page->surface()->isVisible() && !page->surface()->quads().empty(); }));
   shot(app->window.get(), "map_tuning_3d");
+
+  // A configuration read again holds new map objects: the panel shows a fresh page for the map.
+  QPointer<TunerPage> oldPage(page);
+  test::awaitSync(configuration().parseConfig(controllerBlob(), test::kSerial, test::kName, true));
+  ASSERT_TRUE(waitUntil([&] {
+    page = screen->findChild<TunerPage*>();
+    return !oldPage && page && page->isVisible();
+  }, 5000));
+  EXPECT_TRUE(page->objectName().startsWith("map-" + meta.mapId + "-"));
+  EXPECT_FALSE(page->show3D()) << "its state starts afresh";
+  map = page->model();
 
   // A click on an open map in the tree closes its panel.
   MapTreeFlyout* flyout = openTree(screen);
