@@ -50,22 +50,7 @@ void BM_PaintBuiltQuads(benchmark::State& state) {
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
   const auto quads = surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj);
   QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
-  Surface3DFrame frame;
-  frame.quads = &quads;
-  frame.proj = proj;
-  frame.size = QSizeF(kSize);
-  frame.xLabels = p.xLabels;
-  frame.yLabels = p.yLabels;
-  frame.rows = &p.rows;
-  frame.zMin = p.zMin;
-  frame.zMax = p.zMax;
-  frame.palette = surface3d::kPalette;
-  frame.liveX = p.liveX;
-  frame.liveY = p.liveY;
-  frame.liveZ = p.liveZ;
-  frame.showLive = true;
-  frame.xAxisValues = p.xValues;
-  frame.yAxisValues = p.yValues;
+  const Surface3DFrame frame = surfaceFrameOf(p, quads, proj, QSizeF(kSize));
   for (auto _ : state) {
     image.fill(Qt::black);
     QPainter painter(&image);

@@ -159,6 +159,27 @@ void paintSurfaceInfoPanel(QPainter& p, const QPointF& topLeft, const QString& c
   p.drawText(QRectF(box.left() + 10, y, w, bm.height()), Qt::AlignLeft | Qt::AlignVCenter, valueText);
 }
 
+Surface3DFrame surfaceFrameOf(const MapSurface3DView::Params& params, const std::vector<surface3d::Quad>& quads,
+                              const surface3d::Projection& proj, const QSizeF& size) {
+  Surface3DFrame frame;
+  frame.quads = &quads;
+  frame.proj = proj;
+  frame.size = size;
+  frame.xLabels = params.xLabels;
+  frame.yLabels = params.yLabels;
+  frame.rows = &params.rows;
+  frame.zMin = params.zMin;
+  frame.zMax = params.zMax;
+  frame.palette = surface3d::kPalette;
+  frame.liveX = params.liveX;
+  frame.liveY = params.liveY;
+  frame.liveZ = params.liveZ;
+  frame.showLive = params.hasLiveValue;
+  frame.xAxisValues = params.xValues;
+  frame.yAxisValues = params.yValues;
+  return frame;
+}
+
 MapSurface3DView::MapSurface3DView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("mapSurface3DView"));
   setMouseTracking(true);
@@ -192,24 +213,10 @@ void MapSurface3DView::paintEvent(QPaintEvent*) {
     return;
   }
   buildQuads();
-  Surface3DFrame frame;
-  frame.quads = &quads_;
-  frame.proj = surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_);
-  frame.size = QSizeF(size());
-  frame.xLabels = params_.xLabels;
-  frame.yLabels = params_.yLabels;
-  frame.rows = &params_.rows;
-  frame.zMin = params_.zMin;
-  frame.zMax = params_.zMax;
-  frame.palette = surface3d::kPalette;
+  Surface3DFrame frame = surfaceFrameOf(params_, quads_, surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_),
+                                        QSizeF(size()));
   frame.hoverRow = hoveredRow_;
   frame.hoverColumn = hoveredColumn_;
-  frame.liveX = params_.liveX;
-  frame.liveY = params_.liveY;
-  frame.liveZ = params_.liveZ;
-  frame.showLive = params_.hasLiveValue;
-  frame.xAxisValues = params_.xValues;
-  frame.yAxisValues = params_.yValues;
   paintSurface3D(p, frame);
 
   if (hoveredRow_ && hoveredColumn_ && *hoveredRow_ < params_.rows.size() && *hoveredColumn_ < params_.rows[*hoveredRow_].size()) {

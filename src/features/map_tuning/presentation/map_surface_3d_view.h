@@ -108,4 +108,8 @@ class MapSurface3DView : public QWidget {
   std::vector<surface3d::Quad> quads_;
 };
 
+// The frame the view paints for these parameters and quads (nothing hovered).
+Surface3DFrame surfaceFrameOf(const MapSurface3DView::Params& params, const std::vector<surface3d::Quad>& quads,
+                              const surface3d::Projection& proj, const QSizeF& size);
+
 }  // namespace oskro

@@ -262,10 +262,10 @@ TunerHeatmapTableParams TunerPage::tableParams() {
   p.colorMax = meta.zMax;
   p.decimals = meta.decimals;
   p.defaultValue = meta.defaultValue;
-  const bool labels = !meta.zLabels.isEmpty();
-  p.stepSmall = labels ? 1 : meta.stepSmall / meta.scaling;
-  p.step = labels ? 1 : meta.step / meta.scaling;
-  p.stepBig = labels ? 1 : meta.stepBig / meta.scaling;
+  const CellSteps steps = cellSteps();
+  p.stepSmall = steps.small;
+  p.step = steps.normal;
+  p.stepBig = steps.big;
   p.zMin = meta.zMin;
   p.zMax = meta.zMax;
   p.heatmap = meta.heatmap;
@@ -326,19 +326,19 @@ void TunerPage::rebuild() {
     stack_->addWidget(surface_);
   }
   if (surface_) {
+    // The same header texts and live values as the table.
+    const TunerHeatmapTableParams& shown = table_->params();
     MapSurface3DView::Params p;
-    p.xLabels = tuner_page::buildDisplayAxisLabels(data.xValues, meta.xDecimals, meta.xLabels);
-    p.yLabels = tuner_page::buildDisplayAxisLabels(data.yValues, meta.yDecimals, meta.yLabels);
+    p.xLabels = shown.xLabels;
+    p.yLabels = shown.yLabels;
     p.rows = data.rows;
     p.zMin = meta.zMin;
     p.zMax = meta.zMax;
     p.xValues = data.xValues;
     p.yValues = data.yValues;
-    if (lastLive_) {
-      p.liveX = double(lastLive_->x) / meta.xScaling;
-      p.liveY = double(lastLive_->y) / meta.yScaling;
-      p.liveZ = double(lastLive_->value);
-    }
+    p.liveX = shown.liveX;
+    p.liveY = shown.liveY;
+    p.liveZ = shown.liveZ;
     p.hasLiveValue = lastLive_.has_value();
     QPointer<TunerPage> self(this);
     p.onCellTap = [self](int row, int column, double) {
@@ -371,6 +371,13 @@ void TunerPage::rebuild() {
       if (self) self->clearLog();
     };
   logPanel_->setParams(std::move(log));
+}
+
+TunerPage::CellSteps TunerPage::cellSteps() const {
+  // In shown units; enumerated values step one by one.
+  const auto& meta = model_->meta();
+  if (!meta.zLabels.isEmpty()) return {1, 1, 1};
+  return {meta.stepSmall / meta.scaling, meta.step / meta.scaling, meta.stepBig / meta.scaling};
 }
 
 void TunerPage::setShow3D(bool on) {
@@ -407,13 +414,10 @@ void TunerPage::handle3DMapIncrement(heatmap::IncrementType type) {
   const auto& rows = model_->data().rows;
   if (row < 0 || column < 0 || row >= rows.size() || column >= rows[row].size()) return;
   const auto& meta = model_->meta();
-  const bool labels = !meta.zLabels.isEmpty();
-  const double small = labels ? 1 : meta.stepSmall / meta.scaling;
-  const double normal = labels ? 1 : meta.step / meta.scaling;
-  const double big = labels ? 1 : meta.stepBig / meta.scaling;
+  const CellSteps steps = cellSteps();
   const double current = rows[row][column];
-  const double next = tuner_page::apply3DMapIncrementValue(type, meta.zValues, current, big, meta.zMax,
-                                                           meta.zMin, small, normal);
+  const double next = tuner_page::apply3DMapIncrementValue(type, meta.zValues, current, steps.big, meta.zMax, meta.zMin,
+                                                           steps.small, steps.normal);
   if (std::abs(next - current) < 1e-9) return;
   storeCell(row, column, next);
   rebuild();

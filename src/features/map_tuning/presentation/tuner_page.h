@@ -90,6 +90,10 @@ class TunerPage : public QWidget {
   void applyAxisChange(const std::function<void()>& change);
   void setAxisLabel(bool xAxis, int index, const QString& text);
   TunerHeatmapTableParams tableParams();
+  struct CellSteps {
+    double small, normal, big;
+  };
+  CellSteps cellSteps() const;
   void storeCell(int row, int column, double value);
 
   LiveValueLogPanel* logPanel_ = nullptr;
