@@ -143,6 +143,14 @@ TEST_P(MapTuningWindow, OpensMapsFromTheTreeMarksEditsPendingAndDiscardsThem) {
   ASSERT_TRUE(child<QToolButton>(screen, "savePending"));
   EXPECT_TRUE(child<QToolButton>(screen, "savePending")->isEnabled());
   shot(app->window.get(), "map_tuning_pending");
+  // The tree marks the pending map.
+  flyout = openTree(screen);
+  ASSERT_TRUE(flyout);
+  auto* pendingRow = qobject_cast<MapTreeLeafRow*>(flyout->row(leafLabel));
+  ASSERT_TRUE(pendingRow) << "its groups stay expanded";
+  EXPECT_TRUE(pendingRow->isPending());
+  shot(flyout, "map_tuning_tree_pending");
+  flyout->close();
   QTest::mouseClick(child<QToolButton>(screen, "discardPending"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return screen->findChild<QLabel*>("pendingBadge") == nullptr; }));
   EXPECT_FALSE(screen->pendingChanges()->hasPendingChanges());
