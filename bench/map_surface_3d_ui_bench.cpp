@@ -1,6 +1,7 @@
 // The 3D surface offscreen for a 32 x 32 map and the largest (256 x 256, the widest axis a map
 // can have): building and sorting the quads, painting a frame from built quads, and a whole
-// repaint of the view (build, sort and paint together, as every frame does). Target for each:
+// repaint of the view (build, sort and paint together, as every frame does), and the frame
+// without the surface, to tell the surface's share. Target for each:
 // one 60 Hz frame (16.7 ms).
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,20 @@ void BM_PaintBuiltQuads(benchmark::State& state) {
   }
 }
 
+// The same frame without the surface: floor, legend, labels and live point alone.
+void BM_PaintWithoutSurface(benchmark::State& state) {
+  const auto p = mapOf(int(state.range(0)));
+  const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
+  const std::vector<surface3d::Quad> none;
+  QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+  const Surface3DFrame frame = surfaceFrameOf(p, none, proj, QSizeF(kSize));
+  for (auto _ : state) {
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    paintSurface3D(painter, frame);
+  }
+}
+
 void BM_ViewRepaint(benchmark::State& state) {
   MapSurface3DView view;
   view.setParams(mapOf(int(state.range(0))));
@@ -71,6 +86,7 @@ void BM_ViewRepaint(benchmark::State& state) {
 
 BENCHMARK(BM_BuildAndSortQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBuiltQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWithoutSurface)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewRepaint)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

@@ -77,8 +77,12 @@ void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
   }
 
   // The surface, farthest first.
-  const QPen thin(QColor(0, 0, 0, 102), 0.5);
-  const QPen hovered(Qt::white, 2);
+  // Cosmetic pens: the same widths on the unscaled painter, stroked by the fast line path (the
+  // outlines are most of the cost of a dense map).
+  QPen thin(QColor(0, 0, 0, 102), 0.5);
+  thin.setCosmetic(true);
+  QPen hovered(Qt::white, 2);
+  hovered.setCosmetic(true);
   for (const Quad& q : *f.quads) {
     const QPointF corners[4] = {q.p0, q.p1, q.p2, q.p3};
     const bool isHovered = f.hoverRow == q.row && f.hoverColumn == q.column;
