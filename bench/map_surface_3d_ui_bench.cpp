@@ -46,10 +46,11 @@ void BM_BuildAndSortQuads(benchmark::State& state) {
   state.counters["quads"] = double(state.range(0) - 1) * double(state.range(0) - 1);
 }
 
-void BM_PaintBuiltQuads(benchmark::State& state) {
+// Paints frames of the map into an image; with or without its surface.
+void paintFrames(benchmark::State& state, bool withSurface) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
-  const auto quads = surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj);
+  const auto quads = withSurface ? surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj) : std::vector<surface3d::Quad>{};
   QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
   const Surface3DFrame frame = surfaceFrameOf(p, quads, proj, QSizeF(kSize));
   for (auto _ : state) {
@@ -59,19 +60,10 @@ void BM_PaintBuiltQuads(benchmark::State& state) {
   }
 }
 
+void BM_PaintBuiltQuads(benchmark::State& state) { paintFrames(state, true); }
+
 // The same frame without the surface: floor, legend, labels and live point alone.
-void BM_PaintWithoutSurface(benchmark::State& state) {
-  const auto p = mapOf(int(state.range(0)));
-  const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
-  const std::vector<surface3d::Quad> none;
-  QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
-  const Surface3DFrame frame = surfaceFrameOf(p, none, proj, QSizeF(kSize));
-  for (auto _ : state) {
-    image.fill(Qt::black);
-    QPainter painter(&image);
-    paintSurface3D(painter, frame);
-  }
-}
+void BM_PaintWithoutSurface(benchmark::State& state) { paintFrames(state, false); }
 
 void BM_ViewRepaint(benchmark::State& state) {
   MapSurface3DView view;
