@@ -1,5 +1,6 @@
 #include "features/map_tuning/domain/tuner_page_math.h"
 
+#include <Qt>
 #include <algorithm>
 #include <cmath>
 
@@ -124,6 +125,48 @@ bool LiveMapValueLog::record(const MapValueModel& v, double xScaling, double ySc
 void LiveMapValueLog::clear() {
   entries_.clear();
   last_.reset();
+}
+
+QString logNumber(double value) {
+  if (value == std::round(value)) return QString::number(value, 'f', 0);
+  return QString::number(value, 'f', 3);
+}
+
+QString logTime(const QDateTime& time) {
+  const QTime t = time.time();
+  return t.toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(".") + QString::number(t.msec() / 100);
+}
+
+QString liveLogLine(const LiveMapValueLogEntry& entry) {
+  return QStringLiteral("X ") + logNumber(entry.x) + QStringLiteral("   Y ") + logNumber(entry.y) + QStringLiteral("   Z ") +
+         logNumber(entry.value);
+}
+
+QString liveLogHeader(const std::vector<LiveMapValueLogEntry>& entries) {
+  if (entries.empty()) return QStringLiteral("Live map values");
+  const LiveMapValueLogEntry& newest = entries.front();
+  return QStringLiteral("Live ") + logTime(newest.time) + QStringLiteral("   ") + liveLogLine(newest);
+}
+
+bool surfaceAvailable(const MapData& data) {
+  if (data.xValues.size() < 2 || data.yValues.size() < 2 || data.rows.size() < 2) return false;
+  for (const auto& row : data.rows)
+    if (row.size() > 1) return true;
+  return false;
+}
+
+std::optional<heatmap::IncrementType> surfaceKeyIncrement(int key, bool shift, bool keypad) {
+  using heatmap::IncrementType;
+  const bool big = shift && !keypad;
+  switch (key) {
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return big ? IncrementType::increaseBig : IncrementType::increaseSmall;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+      if (key == Qt::Key_Underscore && !shift) return std::nullopt;
+      return big ? IncrementType::decreaseBig : IncrementType::decreaseSmall;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace oskro::tuner_page

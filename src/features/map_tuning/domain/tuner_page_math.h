@@ -70,5 +70,24 @@ class LiveMapValueLog {
   std::optional<MapValueModel> last_;
 };
 
+// The texts of the live value log: a number without decimals when it is whole, else with three;
+// a time as hh:mm:ss.t (tenths rounded down).
+QString logNumber(double value);
+QString logTime(const QDateTime& time);
+// The log strip's header: "Live map values" without entries, else the newest entry as
+// "Live 09:05:03.4   X 1500   Y 2.250   Z 40".
+QString liveLogHeader(const std::vector<LiveMapValueLogEntry>& entries);
+// One line of the open log, after its time: "X 1500   Y 2.250   Z 40".
+QString liveLogLine(const LiveMapValueLogEntry& entry);
+
+// Whether a map can be shown as a surface: at least 2 x and 2 y values, at least 2 rows and a
+// row of more than one cell.
+bool surfaceAvailable(const MapData& data);
+
+// The step a key gives the cell picked in the 3D view: "=" and "+" a small step up, "-" a small
+// step down, with Shift a big one (Shift and "=" reads as "+", Shift and "-" as "_"); keypad
+// keys are never big. Any other key: none. `key` is a Qt::Key value.
+std::optional<heatmap::IncrementType> surfaceKeyIncrement(int key, bool shift, bool keypad);
+
 }  // namespace tuner_page
 }  // namespace oskro

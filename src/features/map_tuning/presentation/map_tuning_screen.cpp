@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "components/controls/info_bar.h"
+#include "components/controls/overflow_command_bar.h"
 #include "components/controls/progress_ring.h"
 #include "components/dialogs/content_dialog.h"
 #include "components/dialogs/perspective_dialogs.h"
@@ -29,6 +30,8 @@
 #include "features/map_tuning/domain/map_tuning_cubit.h"
 #include "features/map_tuning/domain/map_tuning_pending_changes.h"
 #include "features/map_tuning/domain/pending_maps_save.h"
+#include "features/map_tuning/presentation/map_tree_flyout.h"
+#include "features/map_tuning/presentation/map_tuner_live_panel.h"
 #include "features/map_tuning/presentation/tuner_page.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "model/config/config_deserialize.h"
@@ -85,16 +88,6 @@ class ScreenPanelBuilders final : public MapTuningPanelBuilders {
 
  private:
   std::function<QWidget*(const QString&, QWidget*)> build_;
-};
-
-// Keeps a configuration, and with it the map a page shows, alive as long as the page: a page of
-// a replaced configuration may still finish a poll before it goes.
-class ConfigurationKeeper final : public QObject {
- public:
-  ConfigurationKeeper(std::shared_ptr<ConfigDeserialize> config, QObject* parent) : QObject(parent), config_(std::move(config)) {}
-
- private:
-  std::shared_ptr<ConfigDeserialize> config_;
 };
 
 QSet<QString> pendingIds(const MapTuningPendingChangesController& pending) {
@@ -307,17 +300,15 @@ void MapTuningScreen::rebuildCommandBar() {
   }
   if (!loadedConfiguration()) return;
   const ThemeColors colors = ThemeColors::current();
-  commandBar_ = new QWidget(this);
+  auto* bar = new OverflowCommandBar(this);
+  commandBar_ = bar;
   commandBar_->setObjectName(QStringLiteral("mapTuningCommandBar"));
-  auto* row = new QHBoxLayout(commandBar_);
-  row->setContentsMargins(8, 6, 8, 6);
-  row->setSpacing(4);
 
   auto* tree = commandButton(commandBar_, QStringLiteral("mapTreeButton"), QString(), Icon::list, colors.text);
   tree->setFixedWidth(36);
   tree->setToolTip(QStringLiteral("Maps"));
   connect(tree, &QToolButton::clicked, this, &MapTuningScreen::openMapTree);
-  row->addWidget(tree);
+  bar->addPinned(tree);
 
   if (pending_->hasPendingChanges()) {
     const bool saving = pending_->isSaving();
@@ -327,8 +318,8 @@ void MapTuningScreen::rebuildCommandBar() {
     badge->setMinimumWidth(22);
     badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 7px; font-weight: 600; }")
                              .arg(colors.accentBrush.name(), colors.onAccent.name()));
-    row->addWidget(badge);
-    row->addSpacing(8);
+    bar->addPinned(badge);
+    bar->addSpacing(8);
     auto* save = commandButton(commandBar_, QStringLiteral("savePending"), QStringLiteral("Save Pending"), Icon::upload, colors.text);
     save->setEnabled(!saving);
     if (saving) {
@@ -336,38 +327,40 @@ void MapTuningScreen::rebuildCommandBar() {
       save->setIcon(QIcon());
       auto* ring = new ProgressRing(14, commandBar_);
       ring->setObjectName(QStringLiteral("savingRing"));
-      row->addWidget(ring);
+      bar->addPinned(ring);
     }
     connect(save, &QToolButton::clicked, this, &MapTuningScreen::savePending);
-    row->addWidget(save);
+    bar->addCommand(save);
     auto* discard = commandButton(commandBar_, QStringLiteral("discardPending"), QStringLiteral("Discard Pending"), Icon::close, colors.text);
     discard->setEnabled(!saving);
     connect(discard, &QToolButton::clicked, this, &MapTuningScreen::discardPending);
-    row->addWidget(discard);
+    bar->addCommand(discard);
   }
 
   auto* perspective = commandButton(commandBar_, QStringLiteral("perspectiveButton"), QStringLiteral("Perspective"), Icon::bookmarks, colors.text);
   perspective->setToolTip(QStringLiteral("Perspective"));
   perspective->setArrowType(Qt::NoArrow);
   perspective->setText(QStringLiteral("Perspective  ⌄"));
-  connect(perspective, &QToolButton::clicked, this, [this, perspective] { showPerspectiveMenu(perspective); });
-  row->addWidget(perspective);
+  // Moved into the overflow menu, the perspective menu opens at the "more" button.
+  connect(perspective, &QToolButton::clicked, this, [this, perspective, bar] {
+    showPerspectiveMenu(perspective->isVisible() ? perspective : bar->overflowButton());
+  });
+  bar->addCommand(perspective);
 
   auto* reset = commandButton(commandBar_, QStringLiteral("resetButton"), QStringLiteral("Reset"), Icon::refresh, colors.text);
   connect(reset, &QToolButton::clicked, this, [this] { holders_.mapTuning->resetLayout(); });
-  row->addWidget(reset);
+  bar->addCommand(reset);
 
   const bool fit = holders_.mapTuning->state().fitHeatmapToTab;
   auto* fitButton = commandButton(commandBar_, QStringLiteral("fitTableButton"), QStringLiteral("Fit Table"), Icon::collapse,
                                   fit ? colors.accentBrush : colors.text);
   fitButton->setProperty("fitOn", fit);
   connect(fitButton, &QToolButton::clicked, this, [this, fit] { holders_.mapTuning->setFitHeatmapToTab(!fit); });
-  row->addWidget(fitButton);
+  bar->addCommand(fitButton);
 
   auto* add = commandButton(commandBar_, QStringLiteral("addScreenButton"), QStringLiteral("Add Screen"), Icon::add, colors.text);
   connect(add, &QToolButton::clicked, this, &MapTuningScreen::openAddScreenDialog);
-  row->addWidget(add);
-  row->addStretch(1);
+  bar->addCommand(add);
   layout_->insertWidget(0, commandBar_);
 }
 
@@ -403,28 +396,19 @@ void MapTuningScreen::rebuildContent() {
 }
 
 QWidget* MapTuningScreen::buildMapPanel(const QString& mapId, QWidget* parent) {
-  MapDataTableModel* found = nullptr;
-  const auto config = loadedConfiguration();
-  for (MapDataTableModel* map : loadedMaps())
-    if (map->meta().mapId == mapId) found = map;
-  if (!found) {
-    auto* missing = new QLabel(QStringLiteral("Map not found in current configuration."), parent);
-    missing->setObjectName(QStringLiteral("mapNotFound"));
-    missing->setAlignment(Qt::AlignCenter);
-    return missing;
-  }
-  TunerPageContext context;
-  QPointer<SerialDeviceCubit> serial = holders_.serialDevice;
-  context.connected = [serial] { return serial && isConnected(serial->state()); };
-  context.pending = pending_;
-  context.fitToTab = holders_.mapTuning->state().fitHeatmapToTab;
-  auto* page = new TunerPage(found, context, parent);
-  new ConfigurationKeeper(config, page);
-  page->setObjectName(QStringLiteral("map-") + mapId + QStringLiteral("-") + QString::number(quintptr(found), 16));
-  // The connection listener follows the application's connection holder.
-  if (serial)
-    connect(serial, &SerialDeviceCubit::stateChanged, page, [page](const SerialDeviceState& state) { page->setConnected(isConnected(state)); });
-  return page;
+  QPointer<MapTuningScreen> self(this);
+  return new MapTunerLivePanel(mapId, holders_.configuration, [self](MapDataTableModel* map, QWidget* parent) {
+    TunerPageContext context;
+    QPointer<SerialDeviceCubit> serial = self ? self->holders_.serialDevice : nullptr;
+    context.connected = [serial] { return serial && isConnected(serial->state()); };
+    context.pending = self ? self->pending_ : nullptr;
+    context.fitToTab = self ? self->holders_.mapTuning->state().fitHeatmapToTab : true;
+    auto* page = new TunerPage(map, context, parent);
+    // The connection listener follows the application's connection holder.
+    if (serial)
+      connect(serial, &SerialDeviceCubit::stateChanged, page, [page](const SerialDeviceState& state) { page->setConnected(isConnected(state)); });
+    return page;
+  }, parent);
 }
 
 void MapTuningScreen::showLoadingOverlay(bool shown) {
@@ -552,56 +536,23 @@ void MapTuningScreen::openAddScreenDialog() {
 }
 
 void MapTuningScreen::openMapTree() {
-  // The flyout: the filter box over the maps that match it; a click opens or closes the map.
-  auto* flyout = new QFrame(this, Qt::Popup);
-  flyout->setObjectName(QStringLiteral("mapTreeFlyout"));
-  flyout->setAttribute(Qt::WA_DeleteOnClose);
-  auto* column = new QVBoxLayout(flyout);
-  column->setContentsMargins(8, 8, 8, 8);
-  auto* box = new QLineEdit(flyout);
-  box->setObjectName(QStringLiteral("mapTreeFilter"));
-  box->setPlaceholderText(filter_->placeholderText());
-  box->setClearButtonEnabled(true);
-  box->setText(filter_->text());
-  auto* list = new QListWidget(flyout);
-  list->setObjectName(QStringLiteral("mapTreeList"));
-  column->addWidget(box);
-  column->addWidget(list, 1);
-  const QStringList open = holders_.mapTuning->collectOpenPanelIds();
-  QPointer<MapTuningScreen> self(this);
-  const auto fill = [self, list, open] {
-    list->clear();
-    if (!self) return;
-    const QString filter = self->filter_->text().trimmed();
-    for (MapDataTableModel* map : self->loadedMaps()) {
-      if (!filter.isEmpty() && !map->meta().name.contains(filter, Qt::CaseInsensitive)) continue;
-      auto* item = new QListWidgetItem(map->meta().name, list);
-      item->setData(Qt::UserRole, map->meta().mapId);
-      QFont font = item->font();
-      font.setBold(open.contains(map->meta().mapId));
-      item->setFont(font);
-      // Open maps in bold, pending ones marked.
-      if (self->pending_->containsMap(map->meta().mapId)) item->setText(QStringLiteral("● ") + map->meta().name);
-    }
-  };
-  fill();
-  connect(box, &QLineEdit::textChanged, flyout, [self, fill](const QString& text) {
-    if (self) self->filter_->setText(text);
-    fill();
-  });
-  connect(list, &QListWidget::itemClicked, flyout, [self, flyout](QListWidgetItem* item) {
-    const QString id = item->data(Qt::UserRole).toString();
-    flyout->close();
-    if (!self) return;
-    for (MapDataTableModel* map : self->loadedMaps())
-      if (map->meta().mapId == id) self->holders_.mapTuning->toggleMapTab(*map, id);
-  });
-  const int width = std::clamp(this->width() / 3, 260, 360);
-  flyout->resize(width, std::max(200, int(height() * 0.83)));
+  auto* flyout = new MapTreeFlyout(holders_.mapTuning, holders_.configuration, pending_, this);
+  // 260 to 360 px wide, 83 % of the window high; to the left of the tree button and centred on
+  // it where the window leaves room, else beside it to the right; kept inside the window.
+  QWidget* frame = window();
+  const QRect area(frame->mapToGlobal(QPoint(0, 0)), frame->size());
+  const int width = std::clamp(frame->width() / 4, 260, 360);
+  const int height = std::max(160, int(frame->height() * 0.83));
+  flyout->resize(width, height);
   QWidget* anchor = commandBar_ ? commandBar_->findChild<QWidget*>(QStringLiteral("mapTreeButton")) : nullptr;
-  flyout->move(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : mapToGlobal(QPoint(0, 0)));
+  const QRect button = anchor ? QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()) : QRect(mapToGlobal(QPoint(0, 0)), QSize(0, 0));
+  int x = button.left() - width - 4;
+  if (x < area.left()) x = button.right() + 4;
+  int y = button.center().y() - height / 2;
+  y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height));
+  flyout->move(x, y);
   flyout->show();
-  box->setFocus();
+  flyout->filterBox()->setFocus();
 }
 
 }  // namespace oskro

@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QDebug>
+#include <QKeyEvent>
+#include <QStackedWidget>
 #include <QTimer>
 #include <cmath>
 
@@ -9,6 +11,8 @@
 #include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "features/map_tuning/domain/map_tuning_pending_changes.h"
+#include "features/map_tuning/presentation/live_value_log_panel.h"
+#include "features/map_tuning/presentation/map_surface_3d_view.h"
 #include "model/controllers/map_data_table_model.h"
 #include "model/conversions.h"
 
@@ -24,14 +28,21 @@ TunerPage::TunerPage(MapDataTableModel* model, TunerPageContext context, QWidget
   }
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  table_ = new TunerHeatmapTable(tableParams(), this);
-  column->addWidget(table_, 1);
+  column->setSpacing(4);
+  // Top to bottom: the live log strip, then the table or, while 3D is on, the surface.
+  logPanel_ = new LiveValueLogPanel(this);
+  column->addWidget(logPanel_);
+  stack_ = new QStackedWidget(this);
+  table_ = new TunerHeatmapTable(tableParams(), stack_);
+  stack_->addWidget(table_);
+  column->addWidget(stack_, 1);
   pollTimer_ = new QTimer(this);
   connect(pollTimer_, &QTimer::timeout, this, [this] { pollOnce(); });
   if (context_.pending) connect(context_.pending, &MapTuningPendingChangesController::changed, this, [this] { rebuild(); });
   connect(model_, &MapDataTableModel::changed, this, [this] { rebuild(); });
   connected_ = context_.connected && context_.connected();
   startPolling();
+  rebuild();
 }
 
 TunerPage::~TunerPage() { stopPolling(); }
@@ -251,10 +262,10 @@ TunerHeatmapTableParams TunerPage::tableParams() {
   p.colorMax = meta.zMax;
   p.decimals = meta.decimals;
   p.defaultValue = meta.defaultValue;
-  const bool labels = !meta.zLabels.isEmpty();
-  p.stepSmall = labels ? 1 : meta.stepSmall / meta.scaling;
-  p.step = labels ? 1 : meta.step / meta.scaling;
-  p.stepBig = labels ? 1 : meta.stepBig / meta.scaling;
+  const CellSteps steps = cellSteps();
+  p.stepSmall = steps.small;
+  p.step = steps.normal;
+  p.stepBig = steps.big;
   p.zMin = meta.zMin;
   p.zMax = meta.zMax;
   p.heatmap = meta.heatmap;
@@ -285,11 +296,7 @@ TunerHeatmapTableParams TunerPage::tableParams() {
   QPointer<TunerPage> self(this);
   p.onCellChanged = [self](int row, int column, double value, std::optional<heatmap::IncrementType>) {
     if (!self) return;
-    auto& rows = self->model_->data().rows;
-    if (row >= rows.size() || column >= rows[row].size()) return;
-    const auto& meta = self->model_->meta();
-    rows[row][column] = tuner_page::clampCell(value, meta.zMin, meta.zMax);
-    self->writeCell(row, column);
+    self->storeCell(row, column, value);
     QMetaObject::invokeMethod(self, [self] { if (self) self->rebuild(); }, Qt::QueuedConnection);
   };
   p.onInsertRow = [self](int i) { if (self) self->insertRow(i); };
@@ -307,7 +314,121 @@ TunerHeatmapTableParams TunerPage::tableParams() {
 }
 
 void TunerPage::rebuild() {
-  if (table_) table_->setParams(tableParams());
+  if (!table_) return;
+  table_->setParams(tableParams());
+  const auto& data = model_->data();
+  const auto& meta = model_->meta();
+  const bool can3D = tuner_page::surfaceAvailable(data);
+  if (!can3D) show3D_ = false;
+  if (can3D && !surface_) {
+    surface_ = new MapSurface3DView(stack_);
+    surface_->installEventFilter(this);
+    stack_->addWidget(surface_);
+  }
+  if (surface_) {
+    // The same header texts and live values as the table.
+    const TunerHeatmapTableParams& shown = table_->params();
+    MapSurface3DView::Params p;
+    p.xLabels = shown.xLabels;
+    p.yLabels = shown.yLabels;
+    p.rows = data.rows;
+    p.zMin = meta.zMin;
+    p.zMax = meta.zMax;
+    p.xValues = data.xValues;
+    p.yValues = data.yValues;
+    p.liveX = shown.liveX;
+    p.liveY = shown.liveY;
+    p.liveZ = shown.liveZ;
+    p.hasLiveValue = lastLive_.has_value();
+    QPointer<TunerPage> self(this);
+    p.onCellTap = [self](int row, int column, double) {
+      if (!self) return;
+      self->surface_->setFocus(Qt::MouseFocusReason);
+      self->selectedSurfaceCell_ = heatmap::CellIndex{row, column};
+      self->rebuild();
+    };
+    surface_->setParams(std::move(p));
+  }
+  const bool wasSurface = stack_->currentWidget() == surface_ && surface_;
+  stack_->setCurrentWidget(can3D && show3D_ ? static_cast<QWidget*>(surface_) : table_);
+  if (!wasSurface && show3D_ && surface_) surface_->setFocus(Qt::OtherFocusReason);
+
+  LiveValueLogPanel::Params log;
+  log.entries = log_.entries();
+  log.hasLiveValue = lastLive_.has_value();
+  log.expanded = logExpanded_;
+  log.show3D = show3D_;
+  log.can3D = can3D;
+  QPointer<TunerPage> self(this);
+  log.onToggleLog = [self] {
+    if (self) self->toggleLog();
+  };
+  log.on3DChanged = [self](bool on) {
+    if (self) self->setShow3D(on);
+  };
+  if (!log_.empty())
+    log.onClear = [self] {
+      if (self) self->clearLog();
+    };
+  logPanel_->setParams(std::move(log));
+}
+
+TunerPage::CellSteps TunerPage::cellSteps() const {
+  // In shown units; enumerated values step one by one.
+  const auto& meta = model_->meta();
+  if (!meta.zLabels.isEmpty()) return {1, 1, 1};
+  return {meta.stepSmall / meta.scaling, meta.step / meta.scaling, meta.stepBig / meta.scaling};
+}
+
+void TunerPage::setShow3D(bool on) {
+  show3D_ = on;
+  rebuild();
+}
+
+void TunerPage::toggleLog() {
+  logExpanded_ = !logExpanded_;
+  rebuild();
+}
+
+void TunerPage::clearLog() {
+  log_.clear();
+  rebuild();
+}
+
+bool TunerPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == surface_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Key repeats step as well.
+    if (const auto type = tuner_page::surfaceKeyIncrement(key->key(), key->modifiers() & Qt::ShiftModifier,
+                                                          key->modifiers() & Qt::KeypadModifier)) {
+      handle3DMapIncrement(*type);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TunerPage::handle3DMapIncrement(heatmap::IncrementType type) {
+  if (!selectedSurfaceCell_) return;
+  const auto [row, column] = *selectedSurfaceCell_;
+  const auto& rows = model_->data().rows;
+  if (row < 0 || column < 0 || row >= rows.size() || column >= rows[row].size()) return;
+  const auto& meta = model_->meta();
+  const CellSteps steps = cellSteps();
+  const double current = rows[row][column];
+  const double next = tuner_page::apply3DMapIncrementValue(type, meta.zValues, current, steps.big, meta.zMax, meta.zMin,
+                                                           steps.small, steps.normal);
+  if (std::abs(next - current) < 1e-9) return;
+  storeCell(row, column, next);
+  rebuild();
+}
+
+void TunerPage::storeCell(int row, int column, double value) {
+  auto& rows = model_->data().rows;
+  if (row >= rows.size() || column >= rows[row].size()) return;
+  const auto& meta = model_->meta();
+  rows[row][column] = tuner_page::clampCell(value, meta.zMin, meta.zMax);
+  writeCell(row, column);
 }
 
 }  // namespace oskro

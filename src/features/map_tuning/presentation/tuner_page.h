@@ -12,11 +12,14 @@
 #include "features/map_tuning/domain/tuner_page_math.h"
 #include "features/map_tuning/presentation/tuner_heatmap_table.h"
 
+class QStackedWidget;
 class QTimer;
 
 namespace oskro {
 
+class LiveValueLogPanel;
 class MapDataTableModel;
+class MapSurface3DView;
 class MapTuningPendingChangesController;
 
 // What a tuner page needs of the application: the map tuner of the connected unit, whether a
@@ -39,6 +42,18 @@ class TunerPage : public QWidget {
 
   MapDataTableModel* model() const { return model_; }
   TunerHeatmapTable* table() const { return table_; }
+  LiveValueLogPanel* logPanel() const { return logPanel_; }
+  // The surface, shown instead of the table while 3D is on (none while the map is too small).
+  MapSurface3DView* surface() const { return surface_; }
+  bool show3D() const { return show3D_; }
+  bool logExpanded() const { return logExpanded_; }
+  std::optional<heatmap::CellIndex> selectedSurfaceCell() const { return selectedSurfaceCell_; }
+  void setShow3D(bool on);
+  void toggleLog();
+  void clearLog();
+  // The cell picked in the 3D view, stepped by one of the surface keys and written like a table
+  // edit.
+  void handle3DMapIncrement(heatmap::IncrementType type);
   const tuner_page::LiveMapValueLog& liveLog() const { return log_; }
   std::optional<MapValueModel> lastLiveValue() const { return lastLive_; }
   bool polling() const;
@@ -63,6 +78,9 @@ class TunerPage : public QWidget {
   // A cell write ended (sent or not): for tests and the workspace.
   void cellWriteFinished(bool written);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void startPolling();
   void stopPolling();
@@ -72,6 +90,18 @@ class TunerPage : public QWidget {
   void applyAxisChange(const std::function<void()>& change);
   void setAxisLabel(bool xAxis, int index, const QString& text);
   TunerHeatmapTableParams tableParams();
+  struct CellSteps {
+    double small, normal, big;
+  };
+  CellSteps cellSteps() const;
+  void storeCell(int row, int column, double value);
+
+  LiveValueLogPanel* logPanel_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  MapSurface3DView* surface_ = nullptr;
+  bool show3D_ = false;
+  bool logExpanded_ = false;
+  std::optional<heatmap::CellIndex> selectedSurfaceCell_;
 
   MapDataTableModel* model_;
   TunerPageContext context_;

@@ -101,5 +101,58 @@ TEST(TunerPageMath, LiveLogKeepsEightyDistinctLookupsNewestFirst) {
   EXPECT_TRUE(log.record({7, 99, 0, 1}, 1, 1, t0)) << "after a clear the same lookup is recorded again";
 }
 
+TEST(TunerPageMath, LiveLogTexts) {
+  struct Case { double value; QString text; };
+  const Case numbers[] = {{1500, "1500"}, {2.25, "2.250"}, {-3, "-3"}, {0, "0"}, {0.0004, "0.000"}, {1e12, "1000000000000"},
+                          {-0.5, "-0.500"}};
+  for (const Case& c : numbers) EXPECT_EQ(logNumber(c.value), c.text) << c.value;
+  EXPECT_EQ(logTime(QDateTime(QDate(2026, 1, 1), QTime(9, 5, 3, 499))), "09:05:03.4") << "tenths rounded down";
+  EXPECT_EQ(logTime(QDateTime(QDate(2026, 1, 1), QTime(23, 59, 59, 999))), "23:59:59.9");
+
+  EXPECT_EQ(liveLogHeader({}), "Live map values");
+  const LiveMapValueLogEntry newest{QDateTime(QDate(2026, 1, 1), QTime(9, 5, 3, 400)), 1500, 2.25, 40};
+  const LiveMapValueLogEntry older{QDateTime(QDate(2026, 1, 1), QTime(9, 5, 2, 0)), 1, 2, 3};
+  EXPECT_EQ(liveLogHeader({newest, older}), "Live 09:05:03.4   X 1500   Y 2.250   Z 40");
+  EXPECT_EQ(liveLogLine(older), "X 1   Y 2   Z 3");
+}
+
+TEST(TunerPageMath, SurfaceNeedsTwoByTwo) {
+  struct Case { QList<double> x, y; QList<QList<double>> rows; bool available; };
+  const Case cases[] = {
+      {{1, 2}, {1, 2}, {{1, 2}, {3, 4}}, true},
+      {{1}, {1, 2}, {{1}, {3}}, false},
+      {{1, 2}, {1}, {{1, 2}}, false},
+      {{1, 2}, {1, 2}, {{1}, {3}}, false},
+      {{1, 2}, {1, 2}, {{1}, {3, 4}}, true},
+      {{}, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    MapData data;
+    data.xValues = c.x;
+    data.yValues = c.y;
+    data.rows = c.rows;
+    EXPECT_EQ(surfaceAvailable(data), c.available) << c.x.size() << "x" << c.y.size();
+  }
+}
+
+TEST(TunerPageMath, SurfaceKeys) {
+  struct Case { int key; bool shift, keypad; std::optional<IncrementType> step; };
+  const Case cases[] = {
+      {Qt::Key_Equal, false, false, IncrementType::increaseSmall},
+      {Qt::Key_Plus, false, true, IncrementType::increaseSmall},
+      {Qt::Key_Plus, false, false, IncrementType::increaseSmall},
+      {Qt::Key_Minus, false, false, IncrementType::decreaseSmall},
+      {Qt::Key_Minus, false, true, IncrementType::decreaseSmall},
+      {Qt::Key_Plus, true, false, IncrementType::increaseBig},  // Shift and "="
+      {Qt::Key_Equal, true, false, IncrementType::increaseBig},
+      {Qt::Key_Underscore, true, false, IncrementType::decreaseBig},  // Shift and "-"
+      {Qt::Key_Minus, true, false, IncrementType::decreaseBig},
+      {Qt::Key_Underscore, false, false, std::nullopt},
+      {Qt::Key_A, false, false, std::nullopt},
+      {Qt::Key_Up, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(surfaceKeyIncrement(c.key, c.shift, c.keypad), c.step) << c.key << " " << c.shift;
+}
+
 }  // namespace
 }  // namespace oskro::tuner_page

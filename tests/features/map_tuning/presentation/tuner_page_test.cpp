@@ -9,13 +9,17 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "components/controls/info_bar.h"
 #include "config.pb.h"
 #include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "features/map_tuning/domain/map_tuning_pending_changes.h"
+#include "features/map_tuning/presentation/live_value_log_panel.h"
+#include "features/map_tuning/presentation/map_surface_3d_view.h"
 #include "model/controllers/map_data_table_model.h"
 #include "shell/domain/service_registration.h"
 #include "support/app_test_support.h"
@@ -208,6 +212,81 @@ TEST_F(TunerPageOnUnit, AMapTheUnitDidNotNumberIsNeitherPolledNorWritten) {
   EXPECT_EQ(model.data().rows[0][0], 4);
   EXPECT_EQ(unitCells()[0], 1);
   EXPECT_EQ(unit.mapTunerRequests(), 0);
+}
+
+TEST_F(TunerPageOnUnit, LogStripFollowsTheLookupsAndTheSurfaceStepsThePickedCell) {
+  show();
+  LiveValueLogPanel* strip = page->logPanel();
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->height(), LiveValueLogPanel::kClosedHeight);
+
+  // The unit's lookup x 150, y 20 lands on the raw cell 5: the header shows it as received.
+  unit.setLastLookup(11, 150, 20);
+  ASSERT_TRUE(waitUntil([&] { return strip->headerText().endsWith("X 150   Y 20   Z 5"); }, 3000)) << strip->headerText().toStdString();
+  EXPECT_TRUE(strip->headerText().startsWith("Live "));
+  ASSERT_TRUE(strip->logSwitch()->isVisible());
+  ASSERT_TRUE(strip->surfaceSwitch()->isVisible()) << "a 3 x 2 map can be shown in 3D";
+
+  // "Log" opens the list over 160 ms; clearing it waits for the next sample, even an equal one.
+  QTest::mouseClick(strip->logSwitch(), Qt::LeftButton);
+  EXPECT_TRUE(page->logExpanded());
+  ASSERT_TRUE(waitUntil([&] { return strip->height() == LiveValueLogPanel::kOpenHeight; }, 3000));
+  EXPECT_TRUE(strip->clearButton()->isVisible());
+  test::saveScreenshot(page.get(), "tuner_page_log_open");
+  connected = false;
+  page->setConnected(false);
+  QTest::mouseClick(strip->clearButton(), Qt::LeftButton);
+  EXPECT_TRUE(page->liveLog().empty());
+  EXPECT_EQ(strip->emptyListText(), "No live samples yet.");
+  EXPECT_FALSE(strip->clearButton()->isEnabled()) << "nothing left to clear";
+  connected = true;
+  page->setConnected(true);
+  ASSERT_TRUE(waitUntil([&] { return !page->liveLog().empty(); }, 3000)) << "the same lookup is recorded again";
+  EXPECT_EQ(page->liveLog().entries().front().x, 150);
+
+  // "3D" shows the surface in place of the table; the table stays alive.
+  QTest::mouseClick(strip->surfaceSwitch(), Qt::LeftButton);
+  ASSERT_TRUE(page->show3D());
+  MapSurface3DView* surface = page->surface();
+  ASSERT_TRUE(surface);
+  ASSERT_TRUE(waitUntil([&] { return surface->isVisible() && !surface->quads().empty(); }, 3000));
+  EXPECT_FALSE(page->table()->isVisible());
+  EXPECT_EQ(surface->quads().size(), 2u);
+  test::saveScreenshot(page.get(), "tuner_page_surface");
+
+  // A click picks the quad's cell; "=" adds stepSmall / scaling, Shift and "=" stepBig / scaling.
+  const auto quadOf = [&](int row, int column) {
+    for (const auto& q : surface->quads())
+      if (q.row == row && q.column == column) return (q.p0 + q.p2) / 2;
+    return QPointF();
+  };
+  QTest::mouseClick(surface, Qt::LeftButton, {}, quadOf(0, 1).toPoint());
+  ASSERT_EQ(page->selectedSurfaceCell(), (heatmap::CellIndex{0, 1}));
+  QSignalSpy writes(page.get(), &TunerPage::cellWriteFinished);
+  QTest::keyClick(surface, Qt::Key_Equal);
+  ASSERT_TRUE(writes.wait(3000));
+  EXPECT_DOUBLE_EQ(model.data().rows[0][1], 0.3);
+  EXPECT_EQ(unitCells()[1], 3);
+  QTest::keyClick(surface, Qt::Key_Plus, Qt::ShiftModifier);
+  ASSERT_TRUE(writes.wait(3000));
+  EXPECT_DOUBLE_EQ(model.data().rows[0][1], 10.3);
+  EXPECT_EQ(unitCells()[1], 103);
+  QTest::keyClick(surface, Qt::Key_Underscore, Qt::ShiftModifier);
+  ASSERT_TRUE(writes.wait(3000));
+  EXPECT_EQ(unitCells()[1], 3);
+  // At zMin a step down changes nothing and sends nothing.
+  QTest::mouseClick(surface, Qt::LeftButton, {}, quadOf(0, 0).toPoint());
+  model.data().rows[0][0] = 0;
+  writes.clear();
+  QTest::keyClick(surface, Qt::Key_Minus);
+  QTest::qWait(100);
+  EXPECT_EQ(writes.size(), 0);
+
+  // A map narrowed to one column has no surface: the page falls back to the table.
+  page->applyXAxisValues({0});
+  EXPECT_FALSE(page->show3D());
+  EXPECT_FALSE(strip->surfaceSwitch()->isVisible());
+  EXPECT_TRUE(page->table()->isVisible());
 }
 
 }  // namespace

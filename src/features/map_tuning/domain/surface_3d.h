@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace oskro::surface3d {
+
+// An opaque colour as 8-bit channels (the domain holds no GUI types).
+struct Rgb {
+  int r = 0;
+  int g = 0;
+  int b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+// The surface's eight colours from low to high.
+extern const std::vector<Rgb> kPalette;
+
+// The parallel projection of one frame. Model space: x across the columns and z down the rows,
+// both -0.5..0.5; h is the height, 0 at the floor and 0.7 at the top of the value range.
+struct Projection {
+  double yaw = 0.6;
+  double pitch = 0.5;
+  QPointF center;
+  double scale = 1;
+
+  // Centre at (w / 2, 0.52 h); scale min(w, h) x 0.4 x zoom.
+  static Projection make(const QSizeF& size, double yaw, double pitch, double zoom);
+  QPointF pt(double x, double h, double z) const;
+  // Larger is nearer to the viewer.
+  double depth(double x, double h, double z) const;
+};
+
+// One cell of the surface between rows row, row + 1 and columns column, column + 1: corners
+// (row, column), (row, column + 1), (row + 1, column + 1), (row + 1, column) on the screen.
+struct Quad {
+  QPointF p0, p1, p2, p3;
+  Rgb color;
+  double depth = 0;
+  int row = 0;
+  int column = 0;
+  double value = 0;  // mean of the four cells
+
+  // Whether the closed outline p0..p3 holds the point (odd-even rule).
+  bool contains(const QPointF& point) const;
+};
+
+// |zMax - zMin|.
+double range(double zMin, double zMax);
+// The height of a value: (v - zMin) / range x 0.7, 0 without a range; not limited.
+double height(double value, double zMin, double zMax);
+// The colour at t (limited to 0..1) between neighbouring palette colours; grey #888888 for an
+// empty palette.
+Rgb colorForT(const std::vector<Rgb>& palette, double t);
+// Every channel times k.
+Rgb shade(const Rgb& color, double k);
+// Every channel 35 % of the way to white (the hovered cell).
+Rgb lighten(const Rgb& color);
+
+// The shaded quads of a map of at least 2 x 2, farthest first (painting order); none for a
+// smaller map.
+std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj);
+// The index of the nearest quad holding the point.
+std::optional<size_t> hitTest(const std::vector<Quad>& quads, const QPointF& point);
+
+// The fractional index of v on ascending breakpoints; 0 between two equal neighbours.
+double fractionalIndex(double v, const QList<double>& breakpoints);
+
+// Where the live lookup stands in model space: its inputs as fractional indexes on the axes and
+// the height of the map's value there (bilinear between the four cells around it).
+struct LivePoint {
+  double x = 0;
+  double h = 0;
+  double z = 0;
+};
+std::optional<LivePoint> livePoint(const QList<QList<double>>& rows, const QList<double>& xValues,
+                                   const QList<double>& yValues, double liveX, double liveY, double zMin, double zMax);
+
+// The indexes that get an axis label: every step-th from 0 (step = (count - 1) / divisor, at
+// least 1) while below both count and the number of labels.
+std::vector<int> labelIndexes(int count, int labels, int divisor);
+
+// Interaction: the zoom of a pinch, of a wheel step, and the angles after a drag.
+double applyZoomScale(double base, double scale);
+double wheelZoom(double zoom, double verticalDelta);
+double pitchAfterDrag(double pitch, double dy);
+
+}  // namespace oskro::surface3d

@@ -1,0 +1,125 @@
+// The 3D surface's geometry: projection, shaded quads and their colours, depth order, hit tests,
+// the live point and the interaction limits.
+
+#include "features/map_tuning/domain/surface_3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace oskro::surface3d {
+namespace {
+
+TEST(Surface3D, ProjectionOfTheFirstView) {
+  const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+  EXPECT_EQ(p.center, QPointF(400, 312));
+  EXPECT_DOUBLE_EQ(p.scale, 240);
+  EXPECT_EQ(p.pt(0, 0, 0), QPointF(400, 312));
+  // A point straight up rises by cos(pitch) x scale; the near edge (z = 0.5) is nearer.
+  EXPECT_NEAR(p.pt(0, 0.7, 0).y(), 312 - std::cos(0.5) * 0.7 * 240, 1e-9);
+  EXPECT_GT(p.depth(0, 0, 0.5), p.depth(0, 0, -0.5));
+  const Projection zoomed = Projection::make(QSizeF(300, 900), 0, 0, 2.0);
+  EXPECT_DOUBLE_EQ(zoomed.scale, 240) << "the shorter side";
+  EXPECT_NEAR(zoomed.pt(0.5, 0, 0).x(), 150 + 120, 1e-9);
+}
+
+TEST(Surface3D, Colours) {
+  struct Case { std::vector<Rgb> palette; double t; Rgb colour; };
+  const Case cases[] = {
+      {kPalette, 0, {0x53, 0xDD, 0x13}},
+      {kPalette, 1, {0xEE, 0x28, 0x50}},
+      {kPalette, 0.5, {0xE3, 0xEB, 0x19}},   // the middle, halfway between the 4th and 5th
+      {kPalette, 4.0 / 7, {0xFF, 0xFF, 0x00}},  // the pure yellow stop
+      {kPalette, -3, {0x53, 0xDD, 0x13}},
+      {kPalette, 7, {0xEE, 0x28, 0x50}},
+      {{}, 0.3, {0x88, 0x88, 0x88}},
+      {{{10, 20, 30}}, 0.9, {10, 20, 30}},
+      {{{0, 0, 0}, {255, 255, 255}}, 0.5, {128, 128, 128}},  // halves round away from zero
+  };
+  for (const Case& c : cases) EXPECT_EQ(colorForT(c.palette, c.t), c.colour) << c.t;
+  EXPECT_EQ(shade({0xE3, 0xEB, 0x19}, 0.8804), (Rgb{0xC8, 0xCF, 0x16}));
+  EXPECT_EQ(lighten({0, 100, 255}), (Rgb{89, 154, 255}));
+}
+
+TEST(Surface3D, QuadsCornersValuesAndPaintingOrder) {
+  const QList<QList<double>> rows{{0, 10, 20}, {30, 40, 50}, {60, 70, 80}};
+  const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+  const auto quads = buildQuads(rows, 0, 80, p);
+  ASSERT_EQ(quads.size(), 4u);
+  for (size_t i = 1; i < quads.size(); ++i) EXPECT_LE(quads[i - 1].depth, quads[i].depth) << "farthest first";
+  const auto first = std::find_if(quads.begin(), quads.end(), [](const Quad& q) { return q.row == 0 && q.column == 0; });
+  ASSERT_NE(first, quads.end());
+  EXPECT_DOUBLE_EQ(first->value, 20);
+  EXPECT_EQ(first->p0, p.pt(-0.5, 0, -0.5));
+  EXPECT_EQ(first->p2, p.pt(0, 40.0 / 80 * 0.7, 0));
+  // Smaller than 2 x 2: nothing.
+  EXPECT_TRUE(buildQuads({{1, 2, 3, 4, 5}}, 0, 5, p).empty());
+  EXPECT_TRUE(buildQuads({{1}, {2}}, 0, 5, p).empty());
+  EXPECT_TRUE(buildQuads({{}, {}}, 0, 5, p).empty());
+}
+
+TEST(Surface3D, FlatRangeGivesTheMiddleColourAtLevelBrightness) {
+  const Projection p = Projection::make(QSizeF(400, 400), 0.6, 0.5, 1.0);
+  const auto quads = buildQuads({{5, 9, 1}, {7, 3, 5}}, 5, 5, p);
+  ASSERT_EQ(quads.size(), 2u);
+  for (const Quad& q : quads) {
+    EXPECT_EQ(q.color, (Rgb{0xC8, 0xCF, 0x16}));
+    EXPECT_DOUBLE_EQ(q.p0.y(), p.pt(q.column * 0.5 - 0.5, 0, -0.5).y()) << "flat on the floor";
+  }
+}
+
+TEST(Surface3D, HitTestTakesTheNearestQuadUnderThePoint) {
+  const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+  const auto quads = buildQuads({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, 0, 1, p);
+  const QPointF centreOfFirst = (quads.front().p0 + quads.front().p2) / 2;
+  const auto hit = hitTest(quads, centreOfFirst);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(quads[*hit].row, quads.front().row);
+  EXPECT_FALSE(hitTest(quads, QPointF(2, 2))) << "beside the surface";
+  // Two quads overlapping on the screen: a tall near cell covers the far one behind it.
+  Quad far{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {}, -1, 0, 0, 0};
+  Quad nearer{{5, 5}, {15, 5}, {15, 15}, {5, 15}, {}, 1, 1, 1, 0};
+  EXPECT_EQ(hitTest({far, nearer}, QPointF(7, 7)), 1u);
+  EXPECT_EQ(hitTest({far, nearer}, QPointF(2, 2)), 0u);
+}
+
+TEST(Surface3D, FractionalIndexAndLivePoint) {
+  struct Case { double v; QList<double> b; double f; };
+  const Case cases[] = {
+      {5, {}, 0}, {-1, {0, 10, 20}, 0}, {25, {0, 10, 20}, 2}, {15, {0, 10, 20}, 1.5},
+      {10, {0, 10, 10, 20}, 1},  // equal neighbours: no 0/0
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(fractionalIndex(c.v, c.b), c.f) << c.v;
+
+  const QList<QList<double>> rows{{0, 10, 20, 30}, {40, 50, 60, 70}};
+  const QList<double> x{0, 1, 2, 3}, y{0, 100};
+  auto live = livePoint(rows, x, y, 2.5, 0, 0, 70);
+  ASSERT_TRUE(live);
+  EXPECT_DOUBLE_EQ(live->x, 2.5 / 3 - 0.5);
+  EXPECT_DOUBLE_EQ(live->h, 25.0 / 70 * 0.7) << "the mean of columns 2 and 3";
+  EXPECT_DOUBLE_EQ(live->z, -0.5);
+  live = livePoint(rows, x, y, 99, 100, 0, 70);
+  EXPECT_DOUBLE_EQ(live->x, 0.5) << "past the last breakpoint: on the last column";
+  EXPECT_DOUBLE_EQ(live->h, 0.7);
+  live = livePoint(rows, {0, 1, 1, 3}, y, 1, 50, 0, 70);
+  ASSERT_TRUE(live);
+  EXPECT_TRUE(std::isfinite(live->x) && std::isfinite(live->h));
+  EXPECT_FALSE(livePoint({{1, 2}}, x, y, 0, 0, 0, 1));
+}
+
+TEST(Surface3D, LabelsAndInteractionLimits) {
+  EXPECT_EQ(labelIndexes(17, 17, 8), (std::vector<int>{0, 2, 4, 6, 8, 10, 12, 14, 16}));
+  EXPECT_EQ(labelIndexes(13, 13, 6), (std::vector<int>{0, 2, 4, 6, 8, 10, 12}));
+  EXPECT_EQ(labelIndexes(10, 10, 8).size(), 10u);
+  EXPECT_EQ(labelIndexes(10, 3, 8), (std::vector<int>{0, 1, 2})) << "no more than there are labels";
+  EXPECT_DOUBLE_EQ(pitchAfterDrag(0.5, -100), -0.5);
+  EXPECT_DOUBLE_EQ(pitchAfterDrag(0.5, 300), 1.4);
+  EXPECT_DOUBLE_EQ(wheelZoom(0.32, 1), 0.3);
+  EXPECT_DOUBLE_EQ(wheelZoom(4.8, -1), 5.0);
+  EXPECT_DOUBLE_EQ(wheelZoom(1, 0), 1.1) << "a sideways scroll zooms in";
+  EXPECT_DOUBLE_EQ(applyZoomScale(2, 1), 2);
+  EXPECT_DOUBLE_EQ(applyZoomScale(2, 10), 5);
+}
+
+}  // namespace
+}  // namespace oskro::surface3d
