@@ -102,6 +102,7 @@ constexpr std::array kIcons{
     IconEntry{Icon::zoomOut, "zoomOut", 0xe900},          // zoom_out
     IconEntry{Icon::history, "history", 0xe889},          // history
     IconEntry{Icon::folderOpen, "folderOpen", 0xe2c8},    // folder_open
+    IconEntry{Icon::folder, "folder", 0xe2c7},            // folder
     IconEntry{Icon::myLocation, "myLocation", 0xe55c},    // my_location
     IconEntry{Icon::aspectRatio, "aspectRatio", 0xe85b},  // aspect_ratio
     IconEntry{Icon::viewQuilt, "viewQuilt", 0xe8f1},      // view_quilt

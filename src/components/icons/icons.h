@@ -105,6 +105,7 @@ enum class Icon {
   zoomOut,
   history,
   folderOpen,
+  folder,
   myLocation,
   aspectRatio,
   viewQuilt,

@@ -40,15 +40,6 @@ MapTreeRowLook mixLook(const MapTreeRowLook& a, const MapTreeRowLook& b, double 
           mix(a.badgeBorder, b.badgeBorder, t)};
 }
 
-// The closed folder, from the same icon font as the open one.
-void paintClosedFolder(QPainter& p, const QRectF& box, const QColor& color) {
-  p.save();
-  p.setFont(iconFont(int(box.height())));
-  p.setPen(color);
-  p.drawText(box, Qt::AlignCenter, QString(QChar(char16_t(0xe2c7))));
-  p.restore();
-}
-
 void paintBox(QPainter& p, const QRectF& box, const MapTreeRowLook& look) {
   p.setPen(look.border.alpha() ? QPen(look.border, 1) : QPen(Qt::NoPen));
   p.setBrush(look.fill);
@@ -150,10 +141,7 @@ void MapTreeGroupRow::paintEvent(QPaintEvent*) {
   const QRectF box = QRectF(rect()).adjusted(indent() - 4, 2, -2, -2);
   paintBox(p, box, look);
   const QRectF icon(indent() + 2, (height() - 18) / 2.0, 18, 18);
-  if (expanded_)
-    paintIcon(p, Icon::folderOpen, icon, look.icon);
-  else
-    paintClosedFolder(p, icon, look.icon);
+  paintIcon(p, expanded_ ? Icon::folderOpen : Icon::folder, icon, look.icon);
   QFont font = p.font();
   font.setPixelSize(12);
   font.setBold(true);
