@@ -134,8 +134,31 @@ void BM_LiveTabFlush(benchmark::State& state) {
   }
 }
 
+// The value range of one series of 10,000,000 samples: found from scratch (arg 0: what every
+// rebuild paid while the chart scanned all samples; now paid once per series, on the parse
+// worker) and asked again of the same series (arg 1: what a rebuild pays now).
+void BM_SeriesValueRange(benchmark::State& state) {
+  const SeriesMap series = bigFile(1, 10'000'000);
+  const LogSeries& whole = *series.find(QStringLiteral("Channel 0"));
+  const bool fromScratch = state.range(0) == 0;
+  (void)whole.valueRange();
+  for (auto _ : state) {
+    if (fromScratch) {
+      state.PauseTiming();
+      const LogSeries fresh = whole.mid(1);  // new columns, nothing known of them yet
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(fresh.valueRange());
+      state.PauseTiming();
+    } else {
+      benchmark::DoNotOptimize(whole.valueRange());
+    }
+    if (fromScratch) state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_SeriesValueRange)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileChartRebuildAndPaint)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileChartCrosshairRepaint)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveTabFlush)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
+class QPainter;
 class QTimer;
 
 namespace oskro {
+
+// The busy arc of a ring inside `box`, its head at `angle` degrees clockwise from twelve o'clock.
+void paintProgressArc(QPainter& painter, const QRectF& box, int angle);
+// A ring as a glyph of `size` pixels, drawn `inset` pixels in from each edge, for buttons that
+// show it in place of their icon; the same in every mode.
+QIcon progressRingIcon(int size, int angle, int inset = 0);
 
 // A spinning ring that says "busy" without telling how far.
 class ProgressRing : public QWidget {

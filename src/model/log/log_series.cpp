@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 namespace oskro {
 
@@ -29,6 +30,30 @@ LogSample LogSeries::at(qsizetype i) const {
 double LogSeries::valueAt(qsizetype i) const {
   const auto bits = d_->bits[static_cast<std::size_t>(i)];
   return (flagsAt(i) & kReal) ? std::bit_cast<double>(bits) : static_cast<double>(std::bit_cast<qint64>(bits));
+}
+
+std::optional<std::pair<double, double>> LogSeries::valueRange() const {
+  if (!d_) return std::nullopt;
+  const Data& d = *d_;
+  const std::size_t n = d.t.size();
+  if (d.rangedCount < n) {
+    double lo = d.anyNumber ? d.lo : std::numeric_limits<double>::infinity();
+    double hi = d.anyNumber ? d.hi : -std::numeric_limits<double>::infinity();
+    bool any = d.anyNumber;
+    for (std::size_t i = d.rangedCount; i < n; ++i) {
+      const double v = valueAt(static_cast<qsizetype>(i));
+      if (std::isnan(v)) continue;
+      any = true;
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+    }
+    d.lo = lo;
+    d.hi = hi;
+    d.anyNumber = any;
+    d.rangedCount = n;
+  }
+  if (!d.anyNumber) return std::nullopt;
+  return std::pair{d.lo, d.hi};
 }
 
 LogSeries::Data& LogSeries::detach() {

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/utils/insertion_ordered_map.h"
@@ -67,6 +69,12 @@ class LogSeries {
   bool isRealAt(qsizetype i) const { return flagsAt(i) & kReal; }
   bool isUtcAt(qsizetype i) const { return flagsAt(i) & kUtc; }
 
+  // The smallest and largest value, NaN left out (infinities count); none when no value is a
+  // number. Remembered with the columns and extended over what was appended since, so asking
+  // again costs only the new samples; copies share what was found. Asked from one thread at a
+  // time.
+  std::optional<std::pair<double, double>> valueRange() const;
+
   void append(const LogSample& sample);
   void appendInteger(qint64 t, qint64 value, bool utc = false);
   void appendReal(qint64 t, double value, bool utc = false);
@@ -99,6 +107,11 @@ class LogSeries {
     std::vector<std::uint64_t> bits;
     std::vector<std::uint8_t> flags;  // empty while every sample has `uniform`
     std::uint8_t uniform = 0;
+    // valueRange over the first `rangedCount` samples (columns only ever grow).
+    mutable std::size_t rangedCount = 0;
+    mutable double lo = 0;
+    mutable double hi = 0;
+    mutable bool anyNumber = false;
   };
 
   std::uint8_t flagsAt(qsizetype i) const {

@@ -36,8 +36,8 @@ std::vector<PresetActivityItem> presetActivityItems(const ConfigDeserialize& con
       if (!identifier) continue;
       auto* json = dynamic_cast<CanbusPresetJson*>(identifier->device());
       if (!json || !json->canbusId) continue;
-      const std::optional<qint64> networkId = json->canbusId->intValue();
-      IODevice* presetNetwork = networkId ? model.canbusNetworkById(*networkId) : nullptr;
+      // "CanbusId" holds the network itself; the bus is that network's number.
+      const IODevice* presetNetwork = json->canbusId->deviceValue();
       const std::optional<qint64> presetBus = presetNetwork ? presetNetwork->canbusNetworkId() : std::nullopt;
       if (!presetBus) continue;
       const QString label = json->category == 5   ? QStringLiteral("ECU")

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -15,6 +16,7 @@
 #include "components/dialogs/dialog_end.h"
 #include "components/icons/icons.h"
 #include "components/theme/theme_colors.h"
+#include "core/base/timing.h"
 #include "core/storage/asset_path.h"
 #include "core/storage/database_helper.h"
 #include "shell/domain/home_rules.h"
@@ -45,8 +47,18 @@ void DeviceTypeImage::paintEvent(QPaintEvent*) {
   paintIcon(painter, Icon::controller, box, ThemeColors::current().secondaryText);
 }
 
-DeviceTypeRow::DeviceTypeRow(const ConfigDeviceType& type, QWidget* parent) : QWidget(parent), type_(type) {
+DeviceTypeRow::DeviceTypeRow(const ConfigDeviceType& type, QWidget* parent)
+    : QWidget(parent), type_(type), look_(new QVariantAnimation(this)) {
   setObjectName("deviceTypeRow");
+  look_->setStartValue(0.0);
+  look_->setEndValue(1.0);
+  look_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(look_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    const double t = value.toDouble();
+    selectedShare_ = selectedFrom_ + ((selected_ ? 1.0 : 0.0) - selectedFrom_) * t;
+    hoveredShare_ = hoveredFrom_ + ((hovered_ ? 1.0 : 0.0) - hoveredFrom_) * t;
+    update();
+  });
   setCursor(Qt::PointingHandCursor);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
@@ -76,23 +88,28 @@ DeviceTypeRow::DeviceTypeRow(const ConfigDeviceType& type, QWidget* parent) : QW
 void DeviceTypeRow::setSelected(bool selected) {
   if (selected_ == selected) return;
   selected_ = selected;
-  update();
+  animateLook();
+}
+
+void DeviceTypeRow::animateLook() {
+  // From wherever the look is now, so a change during a change does not jump.
+  selectedFrom_ = selectedShare_;
+  hoveredFrom_ = hoveredShare_;
+  look_->stop();
+  look_->setDuration(timing::scaledMs(timing::Millis(120)));
+  look_->start();
 }
 
 void DeviceTypeRow::paintEvent(QPaintEvent*) {
   const ThemeColors colors = ThemeColors::current();
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor fill = Qt::transparent;
-  QColor border = Qt::transparent;
-  if (selected_) {
-    fill = colors.accentBrush;
-    fill.setAlphaF(0.16);
-    border = colors.accentBrush;
-  } else if (hovered_) {
-    fill = colors.accentBrush;
-    fill.setAlphaF(0.06);
-  }
+  // Selected: an accent tint and border; hovered and not selected: a light tint.
+  const double s = selectedShare_;
+  QColor fill = colors.accentBrush;
+  fill.setAlphaF(static_cast<float>(0.16 * s + 0.06 * hoveredShare_ * (1 - s)));
+  QColor border = colors.accentBrush;
+  border.setAlphaF(static_cast<float>(s));
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   painter.fillPath(path, fill);
@@ -101,11 +118,11 @@ void DeviceTypeRow::paintEvent(QPaintEvent*) {
 
 void DeviceTypeRow::enterEvent(QEnterEvent*) {
   hovered_ = true;
-  update();
+  animateLook();
 }
 void DeviceTypeRow::leaveEvent(QEvent*) {
   hovered_ = false;
-  update();
+  animateLook();
 }
 void DeviceTypeRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit pressed();

@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace oskro {
 
@@ -43,6 +44,10 @@ class DeviceTypeRow : public QWidget {
   const ConfigDeviceType& type() const { return type_; }
   void setSelected(bool selected);
   bool isSelected() const { return selected_; }
+  // How far the look has gone towards selected and towards hovered (0 to 1); a change takes
+  // 120 ms.
+  double selectedShare() const { return selectedShare_; }
+  double hoveredShare() const { return hoveredShare_; }
 
  signals:
   void pressed();
@@ -55,8 +60,15 @@ class DeviceTypeRow : public QWidget {
 
  private:
   ConfigDeviceType type_;
+  void animateLook();
+
   bool selected_ = false;
   bool hovered_ = false;
+  double selectedShare_ = 0;
+  double hoveredShare_ = 0;
+  double selectedFrom_ = 0;
+  double hoveredFrom_ = 0;
+  QVariantAnimation* look_;
 };
 
 // "Select Device Type": one row per device type of the reference database; "OK" only after a

@@ -2,14 +2,17 @@
 
 #include <QDebug>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "components/controls/action_tile_button.h"
 #include "components/controls/flow_layout.h"
@@ -17,6 +20,7 @@
 #include "components/theme/theme_colors.h"
 #include "core/preferences/app_theme.h"
 #include "core/routing/app_routes.h"
+#include "core/base/timing.h"
 #include "core/routing/router.h"
 #include "core/storage/asset_path.h"
 #include "features/configuration/domain/transmission_config_cubit.h"
@@ -177,10 +181,111 @@ DeviceActionBar::DeviceActionBar(std::vector<DeviceActionItem> items, QWidget* p
 
 ActionTileButton* DeviceActionBar::tile(const QString& title) const { return findChild<ActionTileButton*>(title); }
 
-DeviceTile::DeviceTile(const SerialDevice& device, bool connected, QWidget* parent)
-    : QFrame(parent), serial_(device.serialNumber), connected_(connected) {
+namespace {
+
+// The picture of the tile being replaced, fading out over the new content.
+class TileVeil : public QWidget {
+ public:
+  TileVeil(QPixmap picture, QWidget* parent) : QWidget(parent), picture_(std::move(picture)) {
+    setObjectName("deviceTileVeil");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.drawPixmap(0, 0, picture_);
+  }
+
+ private:
+  QPixmap picture_;
+  double opacity_ = 1;
+};
+
+}  // namespace
+
+DeviceTile::DeviceTile(const SerialDevice& device, bool connected, int width, QWidget* parent)
+    : QFrame(parent), serial_(device.serialNumber), connected_(connected), width_(width), content_(new QWidget(this)) {
   setObjectName("deviceTile");
   setAttribute(Qt::WA_Hover);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  content_->setObjectName("deviceTileContent");
+  content_->installEventFilter(this);
+}
+
+QSize DeviceTile::naturalSize() const {
+  const int height = content_->hasHeightForWidth() ? content_->heightForWidth(width_) : content_->sizeHint().height();
+  return {width_, std::max(height, content_->minimumSizeHint().height())};
+}
+
+QSize DeviceTile::sizeHint() const {
+  const QSize to = naturalSize();
+  if (!isSwitching()) return to;
+  const double t = switchProgress_;
+  return {static_cast<int>(std::lround(from_.width() + (to.width() - from_.width()) * t)),
+          static_cast<int>(std::lround(from_.height() + (to.height() - from_.height()) * t))};
+}
+
+void DeviceTile::placeContent() {
+  // The content keeps its size at rest; while the tile grows or shrinks it is cut at the edge.
+  content_->setGeometry(QRect(QPoint(0, 0), naturalSize()));
+  if (veil_) veil_->setGeometry(rect());
+}
+
+void DeviceTile::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  placeContent();
+}
+
+bool DeviceTile::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    placeContent();
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+void DeviceTile::switchFrom(const QPixmap& previous, QSize previousSize, double progress) {
+  previous_ = previous;
+  from_ = previousSize;
+  switchProgress_ = std::clamp(progress, 0.0, 0.99);
+  auto* fade = new QGraphicsOpacityEffect(content_);
+  fade->setOpacity(switchProgress_);
+  content_->setGraphicsEffect(fade);
+  auto* veil = new TileVeil(previous, this);
+  veil_ = veil;
+  veil->setOpacity(1 - switchProgress_);
+  veil->setGeometry(rect());
+  veil->raise();
+  veil->show();
+  switch_ = new QVariantAnimation(this);
+  switch_->setStartValue(switchProgress_);
+  switch_->setEndValue(1.0);
+  switch_->setEasingCurve(QEasingCurve::InOutCubic);
+  switch_->setDuration(std::max(1, static_cast<int>(std::lround(timing::scaledMs(timing::Millis(250)) * (1 - switchProgress_)))));
+  connect(switch_, &QVariantAnimation::valueChanged, this, [this, fade, veil](const QVariant& value) {
+    switchProgress_ = value.toDouble();
+    fade->setOpacity(switchProgress_);
+    veil->setOpacity(1 - switchProgress_);
+    updateGeometry();
+  });
+  connect(switch_, &QVariantAnimation::finished, this, [this] {
+    switchProgress_ = 1;
+    previous_ = QPixmap();
+    content_->setGraphicsEffect(nullptr);
+    delete veil_;
+    veil_ = nullptr;
+    switch_->deleteLater();
+    switch_ = nullptr;
+    updateGeometry();
+  });
+  updateGeometry();
+  switch_->start();
 }
 
 void DeviceTile::paintEvent(QPaintEvent*) {
@@ -270,6 +375,16 @@ void HomeScreen::rebuildToolbar() {
 }
 
 void HomeScreen::rebuildDevices() {
+  std::map<QString, TileLook> shown;
+  for (auto* tile : deviceTiles()) {
+    if (!tile->isVisible()) continue;
+    // A tile under way is remembered by where it comes from, so that its successor goes on.
+    if (tile->isSwitching())
+      shown[tile->serialNumber()] = {!tile->isConnectedTile(), tile->previousPicture(), tile->previousSize(), tile->switchProgress()};
+    else
+      shown[tile->serialNumber()] = {tile->isConnectedTile(), tile->grab(), tile->size(), 0};
+  }
+  if (!shown.empty()) lastLooks_ = std::move(shown);
   if (deviceArea_) {
     deviceColumn_->removeWidget(deviceArea_);
     deviceArea_->hide();
@@ -278,6 +393,10 @@ void HomeScreen::rebuildDevices() {
   deviceArea_ = buildDeviceContent(context_.holders->serialDeviceCubit().state());
   deviceColumn_->insertWidget(0, deviceArea_);
   if (deviceColumn_->count() == 1) deviceColumn_->addStretch(1);
+  // A unit's tile that changed between connected and not connected goes over from its old look.
+  for (auto* tile : deviceTiles())
+    if (const auto it = lastLooks_.find(tile->serialNumber()); it != lastLooks_.end() && it->second.connected != tile->isConnectedTile())
+      tile->switchFrom(it->second.picture, it->second.size, it->second.progress);
   emit rebuilt();
 }
 
@@ -336,21 +455,20 @@ QWidget* HomeScreen::buildDeviceContent(const SerialDeviceState& state) {
 }
 
 DeviceTile* HomeScreen::buildDeviceTile(const SerialDevicePtr& device, bool connected) {
-  auto* tile = new DeviceTile(*device, connected);
-  tile->setFixedWidth(connected ? 2 * (kTileWidth + 8) + 8 + 32 + 8 : 470);
-  auto* column = new QVBoxLayout(tile);
+  auto* tile = new DeviceTile(*device, connected, connected ? 2 * (kTileWidth + 8) + 8 + 32 + 8 : 470);
+  auto* column = new QVBoxLayout(tile->content());
   column->setContentsMargins(16, 14, 16, 14);
   column->setSpacing(10);
   auto* row = new QHBoxLayout;
   row->setSpacing(14);
-  auto* picture = new QLabel(tile);
+  auto* picture = new QLabel(tile->content());
   picture->setObjectName("devicePicture");
   QPixmap photo(assetPath(DeviceToPicture::getDevicePhoto(*device)));
   if (!photo.isNull()) picture->setPixmap(photo.scaledToWidth(60, Qt::SmoothTransformation));
   picture->setFixedWidth(60);
   row->addWidget(picture, 0, Qt::AlignTop);
   row->addWidget(buildDeviceInfo(*device), 1);
-  auto* button = new QPushButton(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), tile);
+  auto* button = new QPushButton(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"), tile->content());
   button->setObjectName("connectButton");
   button->setIcon(themedIcon(connected ? Icon::unplug : Icon::plug, Qt::white));
   const QString base = connected ? QStringLiteral("#c42b1c") : QStringLiteral("#0f7b0f");
@@ -374,7 +492,7 @@ DeviceTile* HomeScreen::buildDeviceTile(const SerialDevicePtr& device, bool conn
   row->addWidget(button, 0, Qt::AlignTop);
   column->addLayout(row);
   if (connected) {
-    auto* divider = new QFrame(tile);
+    auto* divider = new QFrame(tile->content());
     divider->setFrameShape(QFrame::HLine);
     divider->setObjectName("deviceTileDivider");
     column->addWidget(divider);
@@ -389,7 +507,7 @@ DeviceTile* HomeScreen::buildDeviceTile(const SerialDevicePtr& device, bool conn
         {Icon::restart, QStringLiteral("Restart Device"), QStringLiteral("Reboot hardware"),
          [context] { return restartDevice(context); }, false},
     };
-    column->addWidget(new DeviceActionBar(std::move(items), tile));
+    column->addWidget(new DeviceActionBar(std::move(items), tile->content()));
   }
   return tile;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <cmath>
+#include <limits>
 
 using namespace oskro;
 
@@ -81,4 +83,41 @@ TEST(LogSeries, TimeTextOfLocalAndUtcStamps) {
   EXPECT_EQ(logTimeText(localMicros(2024, 3, 5, 7, 8, 9, 10) + 42, false), "2024-03-05T07:08:09.010042");
   EXPECT_EQ(logTimeText(0, true), "1970-01-01T00:00:00.000Z");
   EXPECT_EQ(logTimeText(-1, true), "1969-12-31T23:59:59.999999Z");
+}
+
+// The extremes are remembered with the columns: they must follow every append, whether the
+// series owns its columns or shares them with a copy, and never leak from one series to another.
+TEST(LogSeries, ValueRangeFollowsAppendsCopiesAndCuts) {
+  const double nan = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
+  LogSeries s;
+  EXPECT_FALSE(s.valueRange()) << "empty";
+  s.appendReal(0, nan);
+  EXPECT_FALSE(s.valueRange()) << "no number yet";
+  s.appendInteger(1, 5);
+  s.appendReal(2, 2.5);
+  ASSERT_TRUE(s.valueRange());
+  EXPECT_EQ(*s.valueRange(), std::make_pair(2.5, 5.0));
+
+  // Asked once, then grown in place: the new samples count.
+  s.appendInteger(3, -7);
+  EXPECT_EQ(*s.valueRange(), std::make_pair(-7.0, 5.0));
+
+  // A copy shares the columns and what was found; growing either leaves the other as it was.
+  LogSeries copy = s;
+  EXPECT_EQ(*copy.valueRange(), std::make_pair(-7.0, 5.0));
+  copy.appendReal(4, 40.0);
+  s.appendReal(4, -70.0);
+  EXPECT_EQ(*copy.valueRange(), std::make_pair(-7.0, 40.0));
+  EXPECT_EQ(*s.valueRange(), std::make_pair(-70.0, 5.0));
+
+  // A cut knows only its own samples; infinities count, NaN never does.
+  EXPECT_EQ(*s.mid(1, 2).valueRange(), std::make_pair(2.5, 5.0));
+  s.appendReal(5, inf);
+  s.appendReal(6, nan);
+  EXPECT_EQ(*s.valueRange(), std::make_pair(-70.0, inf));
+  s.clear();
+  EXPECT_FALSE(s.valueRange());
+  s.appendInteger(7, 1);
+  EXPECT_EQ(*s.valueRange(), std::make_pair(1.0, 1.0));
 }

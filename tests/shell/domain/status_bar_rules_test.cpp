@@ -5,6 +5,7 @@
 #include "model/config/config_deserialize.h"
 #include "shell/domain/can_alive.h"
 #include "shell/domain/status_bar_rules.h"
+#include "support/can_preset_fixture.h"
 
 namespace oskro {
 namespace {
@@ -47,6 +48,34 @@ TEST(StatusBarRules, AnEmptyConfigurationHasNoPresetsAndNoGears) {
   const auto configuration = ConfigDeserialize::empty();
   EXPECT_TRUE(presetActivityItems(*configuration).empty());
   EXPECT_FALSE(controllerGearCount(*configuration));
+}
+
+TEST(StatusBarRules, PresetsAreListedPerNetworkWithTheirFirstIdentifierAndBus) {
+  const auto configuration = ConfigDeserialize::empty();
+  IODevice* first = test::addCanNetwork(*configuration, 1);
+  IODevice* second = test::addCanNetwork(*configuration, 3);
+  using test::identifierField;
+  // The node before its children, children in order: the grouped identifier comes first.
+  test::addPreset(*configuration, first, 5,
+                  "[{\"name\": \"Block\", \"type\": \"group\", \"fields\": [" + identifierField(0x111, "Inner", 1) + "]}, " +
+                      identifierField(0x222, "Outer", 2) + "]");
+  test::addPreset(*configuration, second, 4, "[" + identifierField(0x18FF0010) + "]");
+  test::addPreset(*configuration, first, 7, "[" + identifierField(0x333) + "]");
+  test::addPreset(*configuration, first, 5, R"([{"name": "Plain", "type": "int", "protoTag": 1, "protoType": "uint32"}])");
+
+  struct Expected {
+    const char* label;
+    std::uint32_t identifier;
+    int bus;
+  };
+  const std::vector<Expected> expected = {{"ECU", 0x111, 1}, {"Preset", 0x333, 1}, {"Shifter", 0x18FF0010, 3}};
+  const auto items = presetActivityItems(*configuration);
+  ASSERT_EQ(items.size(), expected.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].label, expected[i].label) << i;
+    EXPECT_EQ(items[i].identifier, expected[i].identifier) << i;
+    EXPECT_EQ(items[i].bus, expected[i].bus) << i;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "components/controls/action_tile_button.h"
 #include "components/controls/info_bar.h"
@@ -247,6 +251,105 @@ TEST_P(HomeWindow, ListsTheUnitConnectsReadsAndDisconnects) {
     return t && t->connectButton()->text() == "Connect";
   })) << toString(app->holders->serialDeviceCubit().state()).toStdString();
   EXPECT_FALSE(screen()->actionBar());
+}
+
+TEST_P(HomeWindow, UnitTileGoesOverBetweenConnectedAndNot) {
+  timing::ScaleGuard realTime{1.0};  // the 250 ms at full length, to see it under way
+  start();
+  plug();
+  ASSERT_TRUE(waitUntil([&] { return screen()->deviceTile(kSerial) != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return screen()->deviceTile(kSerial)->isVisible(); }));
+  QTest::qWait(50);
+  const QSize listSize = screen()->deviceTile(kSerial)->size();
+  EXPECT_FALSE(screen()->deviceTile(kSerial)->isSwitching()) << "a tile that first shows does not fade";
+
+  // Each tile that replaces the unit's tile in the other state: where it starts, and the heights
+  // it passes through.
+  struct Seen {
+    QPointer<DeviceTile> tile;
+    QSize startHint;
+    bool veiled = false;
+    QList<int> heights;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(screen(), &HomeScreen::rebuilt, screen(), [&] {
+    if (auto* t = screen()->deviceTile(kSerial); t && t->isSwitching())
+      seen.push_back({t, t->sizeHint(), t->findChild<QWidget*>("deviceTileVeil") != nullptr, {}});
+  });
+  QTimer sampler;
+  bool pictured = false;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (seen.empty() || !seen.back().tile || !seen.back().tile->isSwitching()) return;
+    seen.back().heights << seen.back().tile->sizeHint().height();
+    const double progress = seen.back().tile->switchProgress();
+    if (!pictured && progress > 0.3 && progress < 0.7) {
+      pictured = true;
+      EXPECT_TRUE(test::saveWindowWithDialogs(app->window.get(), "home_tile_switching_" + look()));
+    }
+  });
+  sampler.start(5);
+
+  // A rebuild while the change runs hands it on to the next tile, which goes on from there.
+  auto finished = [&] { return !seen.empty() && seen.back().tile && !seen.back().tile->isSwitching(); };
+  auto heightsSorted = [&](std::size_t from, bool growing) {
+    for (std::size_t i = from; i < seen.size(); ++i) {
+      const QList<int>& h = seen[i].heights;
+      if (growing ? !std::is_sorted(h.begin(), h.end()) : !std::is_sorted(h.rbegin(), h.rend())) return false;
+    }
+    return true;
+  };
+  connectUnit();
+  ASSERT_TRUE(waitUntil(finished));
+  ASSERT_FALSE(seen.empty());
+  DeviceTile* connected = seen.back().tile;
+  EXPECT_TRUE(connected->isConnectedTile());
+  EXPECT_EQ(seen.front().startHint, listSize) << "starts from the list tile's size";
+  EXPECT_TRUE(seen.front().veiled) << "the old look lies over it while it fades";
+  EXPECT_TRUE(heightsSorted(0, true)) << "it grows steadily";
+  EXPECT_GT(connected->naturalSize().height(), listSize.height());
+  ASSERT_TRUE(waitUntil([&] { return connected->size() == connected->naturalSize(); }));
+  EXPECT_FALSE(connected->findChild<QWidget*>("deviceTileVeil"));
+  EXPECT_FALSE(connected->content()->graphicsEffect()) << "at rest the content is drawn directly";
+  const QSize connectedSize = connected->size();
+
+  // Back to the list: the tile shrinks from the connected size.
+  const std::size_t before = seen.size();
+  screen()->deviceTile(kSerial)->connectButton()->click();
+  ContentDialog* question = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (question = test::openContentDialog("Disconnect device")) != nullptr; }));
+  question->button("Yes")->click();
+  ASSERT_TRUE(waitUntil([&] { return seen.size() > before && finished(); }));
+  EXPECT_FALSE(seen.back().tile->isConnectedTile());
+  EXPECT_EQ(seen[before].startHint, connectedSize);
+  EXPECT_TRUE(heightsSorted(before, false)) << "it shrinks steadily";
+  ASSERT_TRUE(waitUntil([&] { return seen.back().tile->size() == listSize; }));
+}
+
+TEST_P(HomeWindow, PickerRowsChangeTheirLookGradually) {
+  timing::ScaleGuard realTime{1.0};  // the 120 ms at full length
+  start();
+  QTest::mouseClick(screen()->toolbarTile("Create New"), Qt::LeftButton);
+  DevicePickerDialog* picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (picker = openPicker()) && !picker->isLoading(); }));
+  DeviceTypeRow* first = picker->rows()[0];
+  DeviceTypeRow* second = picker->rows()[1];
+  QTest::mouseClick(first, Qt::LeftButton);
+  EXPECT_LT(first->selectedShare(), 1.0) << "the look changes over time, not at once";
+  ASSERT_TRUE(waitUntil([&] { return first->selectedShare() == 1.0; }));
+  QTest::mouseClick(second, Qt::LeftButton);
+  EXPECT_GT(first->selectedShare(), 0.0);
+  ASSERT_TRUE(waitUntil([&] { return first->selectedShare() == 0.0 && second->selectedShare() == 1.0; }));
+
+  // Hovering tints a row that is not selected, and the tint goes again on leaving.
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+  QApplication::sendEvent(first, &enter);
+  ASSERT_TRUE(waitUntil([&] { return first->hoveredShare() == 1.0; }));
+  const QColor tinted = first->grab().toImage().pixelColor(first->width() / 2, first->height() - 3);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(first, &leave);
+  ASSERT_TRUE(waitUntil([&] { return first->hoveredShare() == 0.0; }));
+  EXPECT_NE(first->grab().toImage().pixelColor(first->width() / 2, first->height() - 3), tinted);
+  picker->cancelButton()->click();
 }
 
 TEST_P(HomeWindow, CreateNewPicksADeviceTypeAndOpensTheConfigurationPage) {

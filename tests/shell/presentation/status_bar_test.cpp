@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "components/controls/info_bar.h"
 #include "components/dialogs/content_dialog.h"
@@ -26,7 +27,9 @@
 #include "shell/presentation/app_shell.h"
 #include "shell/presentation/my_home_page.h"
 #include "shell/presentation/status_bar.h"
+#include "features/live_data/domain/live_data_alert_cubit.h"
 #include "support/app_test_support.h"
+#include "support/can_preset_fixture.h"
 #include "support/window_test.h"
 #include "support/reference_db.h"
 #include "core/storage/database_helper.h"
@@ -76,14 +79,15 @@ class StatusBarWindow : public ::testing::TestWithParam<ThemeMode> {
     auto* home = app->shell ? app->shell->homePage() : nullptr;
     return home ? home->findChild<StatusBar*>() : nullptr;
   }
-  void connectUnit() {
-    enumerator->plugUnit(unit, {unit.portName(), "USB serial", unit.identity().vendorId, unit.identity().productId, "ZOZ1",
+  void connectUnit(const QString& serial = "ZOZ1") {
+    enumerator->plugUnit(unit, {unit.portName(), "USB serial", unit.identity().vendorId, unit.identity().productId, serial,
                                 "Unit", "Maker"});
     ASSERT_TRUE(waitUntil([&] { return !app->holders->serialDeviceCubit().deviceList().empty(); }));
-    app->holders->serialDeviceCubit().connectById("ZOZ1");
+    app->holders->serialDeviceCubit().connectById(serial);
     ContentDialog* offer = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (offer = test::openContentDialog("Donwload config?")) != nullptr; }));
     offer->button("Cancel")->click();
+    appTheme().setMode(GetParam());  // connecting applies the unit's stored look
   }
   QString look() const { return GetParam() == ThemeMode::dark ? "dark" : "light"; }
   void shot(const QString& name) {
@@ -156,6 +160,67 @@ TEST_P(StatusBarWindow, FollowsTheConnectionTheConfigurationTheFaultsAndTheAdapt
   ASSERT_TRUE(waitUntil([&] { return bar()->item("connection")->text() == "Not Connected"; }));
   EXPECT_EQ(bar()->lastAdaptationStatus(), AdaptationStatus::busy);
   EXPECT_FALSE(bar()->item("errors"));
+}
+
+TEST_P(StatusBarWindow, PresetGoesAliveThenDeadAndAnIoCanUnitShowsUdsAndAlerts) {
+  // An I/O CAN unit, and a configuration with an ECU preset listening for 0x2A0 on CAN 2.
+  connectUnit("DAV7");
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("connection")->text() == "Connected"; }));
+  auto configuration = ConfigDeserialize::empty();
+  test::addCanNetwork(*configuration, 1);
+  IODevice* network = test::addCanNetwork(*configuration, 2);
+  test::addPreset(*configuration, network, 5, "[" + test::identifierField(0x2A0) + "]");
+  app->holders->configurationCubit()->updateConfig(configuration);
+  ASSERT_TRUE(waitUntil([&] { return bar()->canListenerStarted() && unit.candumpRunning(); }));
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("preset0") != nullptr; }));
+  EXPECT_EQ(bar()->item("preset0")->text(), "ECU");
+  EXPECT_FALSE(bar()->item("preset1"));
+  const QColor dead = *bar()->item("preset0")->background();
+
+  // Its frames on another bus leave it dead; on its own bus it is alive within a second.
+  auto frame = [](std::uint32_t bus) {
+    cmd::CandumpResp f;
+    f.set_canid(bus);
+    f.set_msgid(0x2A0);
+    f.set_data(std::string(8, '\x01'));
+    return f;
+  };
+  QTimer feed;
+  std::uint32_t bus = 1;
+  QObject::connect(&feed, &QTimer::timeout, [&] { unit.sendCandumpFrame(frame(bus)); });
+  feed.start(50);
+  ASSERT_TRUE(waitUntil([&] { return bar()->lastSeen().size() > 0; }));
+  QTest::qWait(300);
+  EXPECT_EQ(bar()->item("preset0")->background(), dead);
+  bus = 2;
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("preset0") && bar()->item("preset0")->background() != dead; }, 5000));
+  const QColor alive = *bar()->item("preset0")->background();
+  EXPECT_GT(alive.green(), alive.red()) << "green while alive";
+  EXPECT_GT(dead.red(), dead.green()) << "red while dead";
+
+  // The UDS item of an I/O CAN unit, and the active alerts.
+  ASSERT_TRUE(bar()->item("uds"));
+  EXPECT_EQ(bar()->item("uds")->text(), "UDS");
+  EXPECT_EQ(bar()->item("uds")->background(), QColor(0x98, 0x04, 0xAE));
+  EXPECT_TRUE(bar()->item("uds")->hasTap());
+  EXPECT_FALSE(bar()->item("adaptation")) << "no ZOZ";
+  LiveDataAlertCubit& alerts = app->holders->liveDataAlertCubit();
+  ASSERT_TRUE(waitUntil([&] { return alerts.state().loaded && alerts.deviceSerial() == QString("DAV7"); }));
+  test::runTask(alerts.addRule(LiveDataAlertRule{"oil", 7, "Oil", LiveDataAlertOperator::greaterThanOrEqual, 100, true}));
+  DataLoggerDataModel packet;
+  packet.data = {LogValue{7, 120}};
+  alerts.evaluate(packet);
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("alerts") != nullptr; }));
+  EXPECT_EQ(bar()->item("alerts")->text(), "Alerts: 1");
+  EXPECT_TRUE(bar()->item("alerts")->blinks());
+  EXPECT_TRUE(bar()->item("alerts")->hasTap());
+  ASSERT_TRUE(bar()->item("preset0"));
+  shot("uds_alerts_preset_alive");
+
+  // The frames stop: dead again once a second has passed without one.
+  feed.stop();
+  ASSERT_TRUE(waitUntil([&] { return bar()->item("preset0") && bar()->item("preset0")->background() == dead; }, 5000));
+  shot("preset_dead");
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, StatusBarWindow, ::testing::Values(ThemeMode::dark, ThemeMode::light),

@@ -302,6 +302,8 @@ void LogParseTask::start() {
         if (cancelled->load()) throw Cancelled{};
         deliver([fraction](LogParseTask& t) { emit t.progress(fraction); });
       });
+      // The charts' value ranges, found here once instead of on the event loop at first paint.
+      for (const auto& [_, samples] : map) (void)samples.valueRange();
       if (cancelled->load()) return;
       deliver([map = std::move(map)](LogParseTask& t) mutable {
         t.result_ = std::move(map);

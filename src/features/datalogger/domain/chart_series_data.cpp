@@ -115,12 +115,12 @@ qsizetype ChartSeriesData::nearestIndex(qint64 stamp, const std::vector<qint64>&
 std::pair<double, double> ChartSeriesData::minMax(const SeriesMap& series) {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
+  // Each series remembers its own extremes, so a rebuild over unchanged or grown series costs
+  // only the samples that are new.
   for (const auto& [_, samples] : series)
-    for (qsizetype i = 0; i < samples.size(); ++i) {
-      const double v = samples.valueAt(i);
-      if (std::isnan(v)) continue;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
+    if (const auto range = samples.valueRange()) {
+      lo = std::min(lo, range->first);
+      hi = std::max(hi, range->second);
     }
   if (!std::isfinite(lo) || !std::isfinite(hi)) return {0.0, 1.0};
   if (lo == hi) return {lo - 1, hi + 1};

@@ -39,6 +39,8 @@ class ChannelTile : public QWidget {
     setMinimumWidth(60);
     setCursor(enabled_ ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
     setToolTip(name_);
+    // A channel the unit does not log takes no taps; the group's buttons still reach it.
+    setEnabled(enabled_);
   }
   void setSelected(bool selected) {
     selected_ = selected;

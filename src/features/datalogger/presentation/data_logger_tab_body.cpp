@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "components/controls/progress_ring.h"
 #include "components/dialogs/confirmation_dialog.h"
 #include "components/dialogs/dialog_end.h"
 #include "components/dialogs/perspective_dialogs.h"
@@ -30,6 +31,12 @@
 #include "features/datalogger/presentation/plot_column.h"
 
 namespace oskro {
+
+namespace {
+// The ring of "Opening..." sits in the 18-pixel glyph box, a little smaller than a glyph.
+constexpr int kGlyphBox = 18;
+constexpr int kOpeningRingInset = 2;
+}  // namespace
 
 QString toolbarBadgeText(int count) { return count > 99 ? QStringLiteral("99+") : QString::number(count); }
 
@@ -87,6 +94,15 @@ DataLoggerTabBody::DataLoggerTabBody(DataLoggerScreen& screen, Context context, 
   toolbarRow_->setSpacing(2);
   scroll->setWidget(toolbar_);
   column->addWidget(scroll);
+
+  openingSpin_ = new QTimer(this);
+  // The same turning speed as the application's other rings, at half their frame rate: each
+  // turn gives the item a new icon.
+  openingSpin_->setInterval(33);
+  connect(openingSpin_, &QTimer::timeout, this, [this] {
+    openingAngle_ = (openingAngle_ + 12) % 360;
+    if (auto* b = toolbarItem(QStringLiteral("openLogs"))) b->setIcon(progressRingIcon(kGlyphBox, openingAngle_, kOpeningRingInset));
+  });
 
   const bool live = context_.live;
   addItem(QStringLiteral("addPlot"), Icon::add, QStringLiteral("Add Plot"), [this] { QCoro::connect(addPlot(), this, [] {}); });
@@ -315,6 +331,14 @@ void DataLoggerTabBody::refreshToolbar() {
     b->setText(s.isImporting ? QStringLiteral("Opening...") : QStringLiteral("Open Logs"));
     b->setToolTip(b->text());
     b->setEnabled(!s.isImporting);
+    b->setProperty("busyRing", s.isImporting);
+    if (s.isImporting && !openingSpin_->isActive()) {
+      b->setIcon(progressRingIcon(kGlyphBox, openingAngle_, kOpeningRingInset));
+      openingSpin_->start();
+    } else if (!s.isImporting && openingSpin_->isActive()) {
+      openingSpin_->stop();
+      b->setIcon(themedIcon(Icon::folderOpen, theme.text));
+    }
   }
   if (auto* b = toolbarItem(QStringLiteral("followLive"))) {
     b->setIcon(themedIcon(Icon::myLocation, st.followLatest ? theme.accentBrush : theme.text));

@@ -13,6 +13,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QStackedLayout;
+class QTimer;
 class QToolButton;
 
 namespace oskro {
@@ -86,6 +87,9 @@ class DataLoggerTabBody : public QWidget {
   QWidget* noPlots_;
   QLabel* noPlotsText_;
   MultiSplitColumn* column_;
+  // Turns the ring that "Opening..." shows in place of its glyph.
+  QTimer* openingSpin_;
+  int openingAngle_ = 0;
 };
 
 }  // namespace oskro

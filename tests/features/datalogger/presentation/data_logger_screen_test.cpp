@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
@@ -20,10 +23,14 @@
 
 #include "components/controls/info_bar.h"
 #include "components/dialogs/confirmation_dialog.h"
+#include "components/dialogs/perspective_dialogs.h"
+#include "components/theme/theme_colors.h"
 #include "components/window/app_window.h"
 #include "core/base/timing.h"
 #include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
+#include "core/storage/app_config_store.h"
+#include "core/storage/perspective_store.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/router.h"
 #include "features/configuration/domain/configuration_cubit.h"
@@ -69,6 +76,20 @@ QByteArray configurationBlob(int analog, int digital) {
   for (int i = 0; i < analog; ++i) configuration->ioDeviceModel().addDevice(std::make_unique<AnalogInput>(i + 1));
   for (int i = 0; i < digital; ++i) configuration->ioDeviceModel().addDevice(std::make_unique<DigitalInput>(i + 1));
   return ConfigSerializer(*configuration).encrypt();
+}
+
+// Opaque pixels of an icon drawn in the accent colour.
+int accentPixels(const QImage& image) {
+  const QColor accent = ThemeColors::current().accentBrush;
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.alpha() > 200 && std::abs(c.red() - accent.red()) < 24 && std::abs(c.green() - accent.green()) < 24 &&
+          std::abs(c.blue() - accent.blue()) < 24)
+        ++n;
+    }
+  return n;
 }
 
 // Answers the page's file dialogs: the export's save path, the open dialog's file.
@@ -159,6 +180,14 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
     QTest::qWait(200);  // animations end
     EXPECT_FALSE(test::saveWindowScreenshot(app->window.get(), "datalogger_" + name + "_" + look()).isEmpty());
   }
+  // The window with an open menu drawn where it pops up (menus are windows of their own).
+  void shotWithMenu(const QString& name, QMenu* menu) {
+    QTest::qWait(200);
+    QPixmap picture = app->window->grab();
+    QPainter(&picture).drawPixmap(menu->pos() - app->window->mapToGlobal(QPoint(0, 0)), menu->grab());
+    QDir().mkpath(test::screenshotDir());
+    EXPECT_TRUE(picture.save(test::screenshotDir() + "/datalogger_" + name + "_" + look() + ".png"));
+  }
   ChannelPickerDialog* picker() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<ChannelPickerDialog*>(w); d && d->isVisible()) return d;
@@ -169,6 +198,30 @@ class DataLoggerPage : public ::testing::TestWithParam<ThemeMode> {
     if (column->plots().isEmpty()) return nullptr;
     auto* card = qobject_cast<PlotCard*>(column->cardFor(column->plots().first().id));
     return card ? card->chartPane()->chart() : nullptr;
+  }
+  // Opens Add Plot's picker, lets `choose` pick in it and applies.
+  void addPlotThroughPicker(const std::function<void(ChannelPickerDialog&)>& choose) {
+    item("addPlot")->click();
+    ChannelPickerDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = picker()) != nullptr; }));
+    choose(*dialog);
+    dialog->button("Apply")->click();
+    ASSERT_TRUE(waitUntil([&] { return !picker(); }));
+  }
+  // The glyph a toolbar item shows now, as drawn while it is disabled or enabled.
+  QImage glyphImage(QToolButton* b) {
+    return b->icon().pixmap(QSize(18, 18), b->isEnabled() ? QIcon::Normal : QIcon::Disabled).toImage();
+  }
+  QMenu* openMenu(const char* name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && m->objectName() == name) return m;
+    return nullptr;
+  }
+  template <class D>
+  D* visibleDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<D*>(w); d && d->isVisible()) return d;
+    return nullptr;
   }
   int stopEvents() const {
     int n = 0;
@@ -303,9 +356,17 @@ TEST_P(DataLoggerPage, OverlaysRejectedLogsAndUnsupportedDrops) {
   EXPECT_TRUE(screen->importOverlay()->isVisible()) << "the overlay stays until OK";
   EXPECT_EQ(item("openLogs")->text(), "Opening...");
   EXPECT_FALSE(item("openLogs")->isEnabled());
+  // A small turning ring in the accent colour stands in for the glyph while the import runs.
+  const QImage ring = glyphImage(item("openLogs"));
+  EXPECT_TRUE(item("openLogs")->property("busyRing").toBool());
+  EXPECT_GT(accentPixels(ring), 4);
+  EXPECT_TRUE(waitUntil([&] { return glyphImage(item("openLogs")) != ring; })) << "the ring turns";
   shot("import_failed");
   failed->button("OK")->click();
   ASSERT_TRUE(waitUntil([&] { return !session().isImporting; }));
+  EXPECT_EQ(item("openLogs")->text(), "Open Logs");
+  EXPECT_FALSE(item("openLogs")->property("busyRing").toBool());
+  EXPECT_EQ(accentPixels(glyphImage(item("openLogs"))), 0) << "the glyph is back";
   EXPECT_TRUE(session().fileTabs.empty());
   EXPECT_FALSE(screen->importOverlay()->isVisible());
 
@@ -400,6 +461,179 @@ TEST_P(DataLoggerPage, LiveTabStripRenameAddAndClose) {
   strip->buttons()[1]->iconButtons()[1]->click();
   EXPECT_EQ(session().live.tabs.liveTabs.size(), 1);
   EXPECT_EQ(session().live.tabs.activeLiveTabIndex, 0);
+}
+
+TEST_P(DataLoggerPage, LiveToolbarRateFollowZoomAndClearLogs) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  // Nothing recorded yet: "Clear Logs" asks nothing.
+  ASSERT_FALSE(live().hasLiveSamples());
+  item("clearLogs")->click();
+  QTest::qWait(100);
+  EXPECT_FALSE(test::openContentDialog("Clear Logs?"));
+
+  // The rate shows at once and is stored; a page made later reads it back.
+  QComboBox* rate = screen->currentBody()->rateSelector();
+  EXPECT_EQ(rate->currentText(), "30 Hz");
+  ASSERT_EQ(rate->count(), 4);
+  EXPECT_EQ(rate->itemText(3), "60 Hz");
+  rate->setCurrentIndex(3);
+  emit rate->activated(3);
+  EXPECT_EQ(screen->refreshRateHz(), 60);
+  EXPECT_EQ(rate->currentText(), "60 Hz");
+  ASSERT_TRUE(waitUntil([&] { return test::awaitSync(AppConfigStore::load()).loggerRefreshRateHz == 60; }));
+  {
+    DataLoggerScreen later(screen->services());
+    EXPECT_TRUE(waitUntil([&] { return later.refreshRateHz() == 60; }));
+    EXPECT_EQ(later.liveBody()->rateSelector()->currentText(), "60 Hz");
+  }
+
+  // A running plot.
+  QString channel;
+  ASSERT_NO_FATAL_FAILURE(addPlotThroughPicker([&](ChannelPickerDialog& d) {
+    for (auto* t : d.findChildren<QWidget*>("channelTile"))
+      if (channel.isEmpty() && !t->property("channelName").toString().contains("Slip")) channel = t->property("channelName").toString();
+    QTest::mouseClick(d.tile(channel), Qt::LeftButton);
+  }));
+  ASSERT_TRUE(waitUntil([&] { return session().liveRunning && live().hasLiveSamples(); }, 10000));
+  ASSERT_TRUE(waitUntil([&] { return session().liveViewport->dataSpanMs() > 3000; }, 15000));
+  SharedViewportController& viewport = *session().liveViewport;
+
+  // Follow Live switches with its tooltip and glyph colour; following puts the window's end on
+  // the data's end.
+  for (int press = 0; press < 2; ++press) {
+    const bool follow = !live().state().followLatest;
+    item("followLive")->click();
+    EXPECT_EQ(live().state().followLatest, follow);
+    EXPECT_EQ(item("followLive")->toolTip(), follow ? "Disable follow live" : "Follow latest live data");
+    EXPECT_EQ(accentPixels(glyphImage(item("followLive"))) > 0, follow);
+    if (follow) EXPECT_EQ(viewport.endMs(), viewport.dataEndMs());
+  }
+
+  // Pause holds the window; the zoom works about its middle and stops following.
+  item("startStop")->click();
+  ASSERT_FALSE(session().liveRunning);
+  live().setFollowLatest(true);
+  const qint64 wide = viewport.endMs() - viewport.startMs();
+  const qint64 middle = (viewport.startMs() + viewport.endMs()) / 2;
+  item("zoomIn")->click();
+  EXPECT_FALSE(live().state().followLatest);
+  EXPECT_NEAR(static_cast<double>(viewport.endMs() - viewport.startMs()), std::max<double>(wide / 1.1, 2000), 2);
+  EXPECT_NEAR(static_cast<double>((viewport.startMs() + viewport.endMs()) / 2), static_cast<double>(middle), 2);
+  live().setFollowLatest(true);
+  item("zoomOut")->click();
+  EXPECT_FALSE(live().state().followLatest);
+  EXPECT_GE(viewport.endMs() - viewport.startMs(), std::min(wide, viewport.dataSpanMs()) - 2);
+
+  // Clear Logs: "No" keeps everything, "Yes" empties the recording and rearms the window.
+  const qsizetype before = live().liveSeries().find(channel)->size();
+  item("clearLogs")->click();
+  ContentDialog* ask = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ask = test::openContentDialog("Clear Logs?")) != nullptr; }));
+  bool textShown = false;
+  for (auto* l : ask->findChildren<QLabel*>()) textShown |= l->text() == "This will remove all recorded data and reset the plots.";
+  EXPECT_TRUE(textShown);
+  ASSERT_TRUE(ask->button("Yes") && ask->button("No"));
+  shot("clear_logs");
+  ask->button("No")->click();
+  ASSERT_TRUE(waitUntil([&] { return !test::openContentDialog("Clear Logs?"); }));
+  EXPECT_GE(live().liveSeries().find(channel)->size(), before);
+  item("clearLogs")->click();
+  ASSERT_TRUE(waitUntil([&] { return (ask = test::openContentDialog("Clear Logs?")) != nullptr; }));
+  const qsizetype grown = live().liveSeries().find(channel)->size();
+  const qint64 spanBefore = viewport.dataSpanMs();
+  ask->button("Yes")->click();
+  ASSERT_TRUE(waitUntil([&] {
+    const LogSeries* after = live().liveSeries().find(channel);
+    return !after || after->size() < grown / 2;
+  })) << "the recording starts again";
+  EXPECT_LT(viewport.dataSpanMs(), spanBefore) << "the window starts over";
+  EXPECT_TRUE(session().loggingArmed) << "acquisition goes on";
+}
+
+TEST_P(DataLoggerPage, FileTabPlotZoomAndPerspectiveMenu) {
+  ASSERT_NO_FATAL_FAILURE(start(false));
+  // 61 seconds of two channels, one sample every 100 ms.
+  QByteArray log = "#;timestamp;Speed;Gear;\n";
+  for (int i = 0; i <= 610; ++i) log += QByteArray::number(i) + ';' + QByteArray::number(i * 100) + ';' + QByteArray::number(i % 97) + ';' + QByteArray::number(1 + i / 120) + ";\n";
+  dialogs->toOpen = PickedLogFile{"minute.log", log};
+  item("openLogs")->click();
+  ASSERT_TRUE(waitUntil([&] { return session().fileTabs.size() == 1 && !session().isImporting; }, 10000));
+  DataLoggerCubit& file = *session().fileTabs[0]->holder;
+  SharedViewportController& viewport = *session().fileTabs[0]->viewport;
+
+  // Add Plot in the file tab: the file's inputs, only in that tab's holder.
+  ASSERT_NO_FATAL_FAILURE(addPlotThroughPicker([&](ChannelPickerDialog& d) {
+    EXPECT_EQ(d.shownGroups().value(0), "File Inputs");
+    d.findChild<QPushButton*>("selectAll_File Inputs")->click();
+  }));
+  ASSERT_TRUE(waitUntil([&] { return file.state().plots.size() == 1 && !file.state().plots[0].selectedChannels.isEmpty(); }));
+  EXPECT_EQ(file.state().plots[0].selectedChannels, (QStringList{"Speed", "Gear"}));
+  EXPECT_TRUE(live().state().plots.isEmpty());
+  EXPECT_FALSE(session().liveRunning);
+  ASSERT_TRUE(waitUntil([&] { return viewport.dataSpanMs() == 61000; }));
+  ASSERT_TRUE(waitUntil([&] { return viewport.endMs() - viewport.startMs() == 61000; }));
+
+  // Zoom In narrows about the middle by 1.1; Zoom Out widens by 1 / 0.8, or shows it all when
+  // that would cover the file.
+  struct ZoomCase {
+    const char* item;
+    qint64 duration;
+  };
+  for (auto c : {ZoomCase{"zoomIn", 55455}, ZoomCase{"zoomOut", 61000}, ZoomCase{"zoomIn", 55455}, ZoomCase{"zoomIn", 50414},
+                 ZoomCase{"zoomIn", 45831}, ZoomCase{"zoomOut", 57289}}) {
+    file.setFollowLatest(true);
+    item(c.item)->click();
+    EXPECT_EQ(viewport.endMs() - viewport.startMs(), c.duration) << c.item;
+    EXPECT_NEAR(static_cast<double>(viewport.startMs() + viewport.endMs()) / 2, viewport.dataStartMs() + 30500, 1) << c.item;
+    EXPECT_FALSE(file.state().followLatest);
+  }
+
+  // Perspective: a menu below the item with its two commands.
+  item("perspective")->click();
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openMenu("perspectiveMenu")) != nullptr; }));
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text(), "Save Perspective");
+  EXPECT_EQ(menu->actions()[1]->text(), "Load Perspective");
+  const QPoint below = item("perspective")->mapToGlobal(QPoint(0, item("perspective")->height()));
+  EXPECT_NEAR(menu->pos().x(), below.x(), 2);
+  EXPECT_NEAR(menu->pos().y(), below.y(), 2);
+  shotWithMenu("perspective_menu", menu);
+  menu->actions()[0]->trigger();
+  menu->close();
+  PerspectiveSaveDialog* save = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (save = visibleDialog<PerspectiveSaveDialog>()) != nullptr; }));
+  save->findChild<QLineEdit*>("perspectiveNameEdit")->setText("Minute view");
+  save->button("Save")->click();
+  ASSERT_TRUE(waitUntil([&] { return !visibleDialog<PerspectiveSaveDialog>(); }));
+
+  // The tab's holder changes; loading brings its plot back, and the live holder stays as it was.
+  file.removePlot(file.state().plots[0].id);
+  screen->refresh();
+  ASSERT_TRUE(file.state().plots.isEmpty());
+  item("perspective")->click();
+  ASSERT_TRUE(waitUntil([&] { return (menu = openMenu("perspectiveMenu")) != nullptr; }));
+  menu->actions()[1]->trigger();
+  menu->close();
+  PerspectiveLoadDialog* load = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (load = visibleDialog<PerspectiveLoadDialog>()) != nullptr; }));
+  // Pasted JSON that is no perspective: the dialog stays and says why; nothing changes.
+  load->importEdit()->setPlainText(R"({"hello": "world"})");
+  ASSERT_TRUE(load->importButton()->isEnabled());
+  load->importButton()->click();
+  QTest::qWait(50);
+  EXPECT_TRUE(load->isVisible());
+  EXPECT_NE(load->importStatus()->text(), "Valid JSON");
+  EXPECT_FALSE(load->importStatus()->text().isEmpty());
+  EXPECT_TRUE(file.state().plots.isEmpty());
+  shot("perspective_rejected");
+  ASSERT_TRUE(load->rowButton(0, "Load"));
+  load->rowButton(0, "Load")->click();
+  ASSERT_TRUE(waitUntil([&] { return !visibleDialog<PerspectiveLoadDialog>(); }));
+  ASSERT_EQ(file.state().plots.size(), 1);
+  EXPECT_EQ(file.state().plots[0].selectedChannels, (QStringList{"Speed", "Gear"}));
+  EXPECT_TRUE(live().state().plots.isEmpty());
+  EXPECT_EQ(session().selectedTabIndex, 1);
 }
 
 TEST(DataLoggerToolbar, OriginalTooltipAndBadge) {
