@@ -94,9 +94,7 @@ TEST(SemicolonLog, CellsReadToTheNearestDouble) {
                            "0.1234567890123456789", "000000000000000000001", "-999999999999999.9", "4.35e2",
                            "1.7976931348623157e308", "1e-320", "123.456789012345"};
   for (const char* text : numbers) {
-    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B
-0;0;") + text + ";" + text + "
-");
+    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B\n0;0;") + text + ";" + text + "\n");
     const double expected = std::strtod(text, nullptr);
     for (const char* name : {"A", "B"}) {
       ASSERT_EQ(m.find(name)->size(), 1) << text;
@@ -106,9 +104,7 @@ TEST(SemicolonLog, CellsReadToTheNearestDouble) {
   }
   const char* notNumbers[] = {".", "-", "+-1", "1-", "1.2.3", "1..2", "1 2", "--5", "5e", "0x1"};
   for (const char* text : notNumbers) {
-    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B
-0;0;") + text + ";1
-");
+    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B\n0;0;") + text + ";1\n");
     EXPECT_EQ(m.find("A")->size(), 0) << text;
     EXPECT_EQ(m.find("B")->size(), 1) << text;
   }
