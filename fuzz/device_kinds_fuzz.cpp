@@ -36,6 +36,22 @@ std::unique_ptr<oskro::NumberedDevice> make(uint8_t selector) {
 
 }  // namespace
 
+// Every kind is made and written once before the first input: what the kinds build on first use
+// (message descriptors, shared tables) then exists already, so an input's own allocations are
+// all freed by its end and the fuzzer has no cause to run its leak check after each one.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (int selector = 0; selector < 36; ++selector) {
+    auto device = make(static_cast<uint8_t>(selector));
+    if (!device) continue;
+    try {
+      device->deserializeConfig(device->serializeConfig());
+      device->resolveReferences();
+    } catch (const oskro::DeviceConfigError&) {
+    }
+  }
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));

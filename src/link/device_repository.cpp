@@ -114,22 +114,18 @@ SerialDeviceDataSource& DeviceRepositoryImpl::prepare() {
 }
 
 QCoro::Task<QByteArray> DeviceRepositoryImpl::readConfiguration(SegmentType segment) {
-  co_return (co_await readSegment(segment)).data;
-}
-
-QCoro::Task<SegmentRead> DeviceRepositoryImpl::readSegment(SegmentType segment) {
   auto source = dataSource_;  // kept alive for the whole request
   prepare();
   cmd::Command command;
   command.mutable_readconfiguration()->set_segment(static_cast<quint32>(segmentNumber(segment)));
-  co_return co_await source->request<SegmentRead>(
+  co_return co_await source->request<QByteArray>(
       std::move(command), segmentAnswer(ResponseResp::readConfiguration, segment),
       [](const cmd::Response& answer) {
         const auto& read = answer.readconfiguration();
-        const std::string& data = read.data();
         // An answer without a result comes from a unit that does not report one: its bytes stand.
-        return SegmentRead{QByteArray(data.data(), static_cast<qsizetype>(data.size())),
-                           read.has_result() && read.result() != cmd::ok};
+        if (read.has_result() && read.result() != cmd::ok) throw SegmentReadRefused();
+        const std::string& data = read.data();
+        return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
       });
 }
 
@@ -216,8 +212,6 @@ QCoro::Task<AdaptationStatus> DeviceRepositoryImpl::startAdaptation(AdaptationTy
 // --- stand-alone -----------------------------------------------------------------------------
 
 QCoro::Task<QByteArray> DeviceRepositoryMock::readConfiguration(SegmentType) { co_return QByteArray(); }
-
-QCoro::Task<SegmentRead> DeviceRepositoryMock::readSegment(SegmentType) { co_return SegmentRead{}; }
 
 QCoro::Task<ResponseStatus> DeviceRepositoryMock::writeConfiguration(QByteArray, SegmentType) {
   co_return ResponseStatus::success();

@@ -82,12 +82,11 @@ class SerialPortOpenFailed : public std::runtime_error {
   SerialPortOpenFailed() : std::runtime_error("Serial port open failed") {}
 };
 
-// One segment as the unit answered a read: its bytes (possibly empty) and whether the unit
-// refused the read (a result other than ok). A refused read's bytes are not the segment's content.
-struct SegmentRead {
-  QByteArray data;
-  bool refused = false;
-  bool operator==(const SegmentRead&) const = default;
+// A segment read the unit answered with a result other than ok: the bytes of such an answer
+// are not the segment's content.
+class SegmentReadRefused : public std::runtime_error {
+ public:
+  SegmentReadRefused() : std::runtime_error("Error occurred during read configuration") {}
 };
 
 // Reads, writes and erases the unit's storage segments, resets the unit, tells its mode and
@@ -95,10 +94,9 @@ struct SegmentRead {
 class DeviceRepository {
  public:
   virtual ~DeviceRepository() = default;
-  // The segment's bytes exactly as the answer carries them, whatever the unit's result.
+  // The segment's bytes exactly as the answer carries them (possibly none). An answer without
+  // a result counts as content; a refusal raises SegmentReadRefused.
   virtual QCoro::Task<QByteArray> readConfiguration(SegmentType segment) = 0;
-  // The same read with the unit's verdict, for callers that must not take a refusal for content.
-  virtual QCoro::Task<SegmentRead> readSegment(SegmentType segment) = 0;
   virtual QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                          SegmentType segment = SegmentType::config) = 0;
   virtual QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) = 0;
@@ -118,7 +116,6 @@ class DeviceRepositoryImpl final : public DeviceRepository {
   explicit DeviceRepositoryImpl(std::shared_ptr<SerialDeviceDataSource> dataSource);
 
   QCoro::Task<QByteArray> readConfiguration(SegmentType segment) override;
-  QCoro::Task<SegmentRead> readSegment(SegmentType segment) override;
   QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                  SegmentType segment = SegmentType::config) override;
   QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) override;
@@ -140,7 +137,6 @@ class DeviceRepositoryImpl final : public DeviceRepository {
 class DeviceRepositoryMock final : public DeviceRepository {
  public:
   QCoro::Task<QByteArray> readConfiguration(SegmentType segment) override;
-  QCoro::Task<SegmentRead> readSegment(SegmentType segment) override;
   QCoro::Task<ResponseStatus> writeConfiguration(QByteArray data,
                                                  SegmentType segment = SegmentType::config) override;
   QCoro::Task<ResponseStatus> eraseConfiguration(SegmentType segment) override;

@@ -2,6 +2,7 @@
 
 #include "model/controllers/io_map_widget.h"
 #include "model/io_device.h"
+#include "model/parameter_hints.h"
 
 namespace oskro {
 
@@ -23,7 +24,7 @@ DeviceParameter::DeviceParameter(IODevice* device, ParameterKind kind, QString n
       values_(std::move(options.parameterValues)),
       changes_(*this) {}
 
-DeviceParameter::~DeviceParameter() = default;
+DeviceParameter::~DeviceParameter() { forgetParameterHints(this); }
 
 DeviceParameter* DeviceParameter::addChildParameter(ParameterKind kind, QString name, ParameterOptions options) {
   children_.push_back(ChildPtr(new DeviceParameter(device_, kind, std::move(name), std::move(options))));

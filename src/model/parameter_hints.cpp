@@ -13,9 +13,10 @@ struct Entry {
   ParameterHints hints;
 };
 
+// Never destroyed: nodes that outlive the statics still forget their hints on the way out.
 QHash<const DeviceParameter*, Entry>& table() {
-  static QHash<const DeviceParameter*, Entry> entries;
-  return entries;
+  static auto* entries = new QHash<const DeviceParameter*, Entry>;
+  return *entries;
 }
 
 bool sameLifetime(const std::weak_ptr<const void>& a, const std::weak_ptr<const void>& b) {
@@ -30,6 +31,11 @@ void setParameterHints(const DeviceParameter* node, ParameterHints hints) {
   if (entries.size() >= 1024 && entries.size() % 1024 == 0)
     entries.removeIf([](const auto& it) { return it.value().lifetime.expired(); });
   entries.insert(node, Entry{node->lifetime(), std::move(hints)});
+}
+
+void forgetParameterHints(const DeviceParameter* node) {
+  auto& entries = table();
+  if (!entries.isEmpty()) entries.remove(node);
 }
 
 ParameterHints parameterHints(const DeviceParameter* node) {

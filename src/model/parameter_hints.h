@@ -22,6 +22,8 @@ struct ParameterHints {
 
 // Gives the node its hints, for as long as the node lives.
 void setParameterHints(const DeviceParameter* node, ParameterHints hints);
+// Drops the node's hints; a node calls it when it goes away.
+void forgetParameterHints(const DeviceParameter* node);
 // The node's hints; the defaults for a node that was given none.
 ParameterHints parameterHints(const DeviceParameter* node);
 

@@ -79,38 +79,38 @@ TEST(DeviceRepository, EmptySegmentComesBackEmpty) {
   EXPECT_TRUE(read.value->isEmpty());
 }
 
-// A refused read still hands over its bytes through readConfiguration; readSegment says it was
-// refused. An answer without a result counts as the unit's content.
-TEST(DeviceRepository, ReadSegmentTellsARefusalFromContent) {
+// The unit's content comes back as it is, also from a unit that reports no result; a refused
+// read raises its text, whatever bytes the refusal carries.
+TEST(DeviceRepository, RefusedReadRaisesInsteadOfGivingItsBytes) {
   UnitLink link;
   link.unit.setSilent(true);
   struct Case {
     const char* name;
     std::optional<cmd::CommandResult> result;
-    SegmentRead expected;
+    QByteArray data;
+    std::optional<QByteArray> expected;  // none: refused
   } cases[] = {
-      {"ok", cmd::ok, {QByteArray("abc"), false}},
-      {"no result", std::nullopt, {QByteArray("abc"), false}},
-      {"refused with bytes", cmd::flashWriteError, {QByteArray("abc"), true}},
-      {"not supported", cmd::notSupported, {QByteArray(), true}},
+      {"ok", cmd::ok, QByteArray("abc"), QByteArray("abc")},
+      {"ok and empty", cmd::ok, QByteArray(), QByteArray()},
+      {"no result", std::nullopt, QByteArray("abc"), QByteArray("abc")},
+      {"refused with bytes", cmd::flashWriteError, QByteArray("abc"), std::nullopt},
+      {"not supported", cmd::notSupported, QByteArray(), std::nullopt},
   };
   for (const auto& c : cases) {
     cmd::Response answer;
     auto* read = answer.mutable_readconfiguration();
     read->set_segment(5);
     if (c.result) read->set_result(*c.result);
-    read->set_data(c.expected.data.toStdString());
-    auto pending = link.repository->readSegment(SegmentType::valveAdaptation);
+    read->set_data(c.data.toStdString());
+    auto pending = link.repository->readConfiguration(SegmentType::valveAdaptation);
     link.unit.sendResponse(answer);
     auto got = runTask(std::move(pending));
-    ASSERT_TRUE(got.ok()) << c.name << ": " << got.error.value_or("");
-    EXPECT_EQ(*got.value, c.expected) << c.name;
-
-    auto plain = link.repository->readConfiguration(SegmentType::valveAdaptation);
-    link.unit.sendResponse(answer);
-    auto bytes = runTask(std::move(plain));
-    ASSERT_TRUE(bytes.ok()) << c.name;
-    EXPECT_EQ(*bytes.value, c.expected.data) << c.name;
+    if (c.expected) {
+      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error.value_or("");
+      EXPECT_EQ(*got.value, *c.expected) << c.name;
+    } else {
+      EXPECT_EQ(got.error, "Error occurred during read configuration") << c.name;
+    }
   }
 }
 

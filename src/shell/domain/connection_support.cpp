@@ -17,6 +17,8 @@ QCoro::Task<std::optional<QByteArray>> ConnectionSupport::readTransmissionConfig
           co_await locator().get<DeviceRepository>()->readConfiguration(SegmentType::transmissionConfig);
       if (bytes.size() > kEmptySegmentSize) co_return bytes;
       co_return std::nullopt;
+    } catch (const SegmentReadRefused&) {
+      co_return std::nullopt;  // a unit without the segment: asking again changes nothing
     } catch (const std::exception& e) {
       qDebug() << "[readTransmissionConfigSegment] try" << attempt << e.what();
     }

@@ -44,6 +44,7 @@ TEST_F(ConnectedUnit, TransmissionSegmentIsTriedThreeTimesAndEmptyAnswersHoldNon
     int dropped;
     std::optional<QByteArray> expected;
     int reads;
+    bool refused = false;
   };
   const Case cases[] = {
       {"answers at once", image, 0, image, 1},
@@ -51,11 +52,16 @@ TEST_F(ConnectedUnit, TransmissionSegmentIsTriedThreeTimesAndEmptyAnswersHoldNon
       {"fails three times", image, 3, std::nullopt, 3},
       {"15 bytes: none, not asked again", QByteArray(15, '\x02'), 0, std::nullopt, 1},
       {"16 bytes are a segment", QByteArray(16, '\x02'), 0, QByteArray(16, '\x02'), 1},
+      {"refused: none, not asked again", image, 0, std::nullopt, 1, true},
   };
   for (const Case& c : cases) {
     connect();
     unit->setSegment(6, c.content);
     unit->dropReads(6, c.dropped);
+    if (c.refused)
+      unit->setMisbehaviour([](const cmd::Command& command) {
+        return command.has_readconfiguration() ? SimulatedUnit::Misbehaviour::refuse : SimulatedUnit::Misbehaviour::answer;
+      });
     auto result = runTask(ConnectionSupport::readTransmissionConfigSegmentIfAvailable());
     ASSERT_TRUE(result.ok()) << c.name;
     EXPECT_EQ(*result.value, c.expected) << c.name;

@@ -50,14 +50,15 @@ class CanPayload {
 // One captured or imported CAN frame. `dlc` is always the number of data bytes (up to 64 for
 // CAN FD, not the 4-bit code); `timestamp` is in seconds.
 struct CanFrame {
+  // The flags sit together so that a frame takes 64 bytes (a dump holds millions).
   int canId = 0;               // bus number
   std::uint32_t msgId = 0;     // identifier
   bool isExtended = false;     // 29-bit identifier
+  bool isBrs = false;
+  bool isFd = false;
   int dlc = 0;
   double timestamp = 0;
   CanPayload data;
-  bool isBrs = false;
-  bool isFd = false;
 
   static CanFrame make(int canId, std::uint32_t msgId, bool isExtended, double timestamp, QByteArrayView data,
                        bool isBrs = false, bool isFd = false) {

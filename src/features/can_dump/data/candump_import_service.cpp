@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 
+#include "core/platform/huge_pages.h"
+
 namespace oskro {
 
 namespace {
@@ -305,33 +307,45 @@ int CandumpImportService::_parseCanId(QStringView name) {
   return trailingNumber(Span<uint>{points.constData(), points.size()});
 }
 
-std::vector<CanFrame> CandumpImportService::loadFromTextWithProgress(QByteArrayView text,
-                                                                     const Progress& progress) const {
-  // Line boundaries first: L counts every line, blank and comment lines too; a final line
-  // break does not start another line.
-  std::vector<std::pair<qsizetype, qsizetype>> lines;
-  lines.reserve(std::size_t(text.size() / 24 + 1));
+namespace {
+
+// Calls `each(start, length)` for every line, blank and comment lines too; a final line break
+// does not start another line.
+template <typename F>
+void forEachLine(QByteArrayView text, F&& each) {
   const char* p = text.data();
   const qsizetype n = text.size();
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
     const char c = p[i];
     if (c != '\n' && c != '\r') continue;
-    lines.emplace_back(start, i - start);
+    each(start, i - start);
     if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < n) lines.emplace_back(start, n - start);
+  if (start < n) each(start, n - start);
+}
+
+}  // namespace
+
+std::vector<CanFrame> CandumpImportService::loadFromTextWithProgress(QByteArrayView text,
+                                                                     const Progress& progress) const {
+  // The lines are counted first (for the progress and the room of the frames) and then read:
+  // a list of line bounds would be one more large block to fill, for a pass that is cheap.
+  qsizetype count = 0;
+  forEachLine(text, [&count](qsizetype, qsizetype) { ++count; });
 
   std::vector<CanFrame> frames;
-  frames.reserve(lines.size());
-  const qsizetype count = qsizetype(lines.size());
+  frames.reserve(std::size_t(count));
+  platform::adviseHugePages(frames.data(), frames.capacity() * sizeof(CanFrame));
+  const char* p = text.data();
   const qsizetype step = std::clamp<qsizetype>(count / 200, 1, 5000);
-  for (qsizetype i = 0; i < count; ++i) {
-    if (auto frame = _parseLine(QByteArrayView(p + lines[std::size_t(i)].first, lines[std::size_t(i)].second)))
-      frames.push_back(std::move(*frame));
+  qsizetype i = 0;
+  forEachLine(text, [&](qsizetype start, qsizetype length) {
+    if (auto frame = _parseLine(QByteArrayView(p + start, length))) frames.push_back(std::move(*frame));
     if (progress && (i % step == 0 || i == count - 1)) progress(double(i + 1) / double(count));
-  }
+    ++i;
+  });
   return frames;
 }
 

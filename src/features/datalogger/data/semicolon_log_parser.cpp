@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -158,6 +160,54 @@ bool containsLowerAscii(Span s, std::string_view word) {
 
 QString textOf(Span s) { return QString::fromUtf8(s.p, s.n); }
 
+// Field `index` of a line, or a null span when the line has fewer fields.
+Span fieldAt(Span line, int index) {
+  const char* p = line.p;
+  const char* end = line.p + line.n;
+  for (int k = 0; k < index; ++k) {
+    const char* semi = static_cast<const char*>(memchr(p, ';', static_cast<std::size_t>(end - p)));
+    if (!semi) return {nullptr, 0};
+    p = semi + 1;
+  }
+  const char* semi = static_cast<const char*>(memchr(p, ';', static_cast<std::size_t>(end - p)));
+  return {p, (semi ? semi : end) - p};
+}
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common cell: an optional sign, at most 15 decimal digits and at most one ".", ending at
+// the end or at ";". Its value is then exact in a double and one correctly rounded division
+// gives what the full reader gives. Returns where the cell ends, or null for any other cell
+// (the empty one too), which goes to the full reader.
+inline const char* readPlainReal(const char* p, const char* end, double& out) {
+  const char* q = p;
+  bool negative = false;
+  if (q < end && (*q == '-' || *q == '+')) {
+    negative = *q == '-';
+    ++q;
+  }
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;
+  for (; q < end; ++q) {
+    const unsigned d = static_cast<unsigned>(*q - '0');
+    if (d < 10) {
+      mantissa = mantissa * 10 + d;
+      ++digits;
+      if (fraction >= 0) ++fraction;
+    } else if (*q == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || digits > 15 || (q < end && *q != ';')) return nullptr;
+  double value = static_cast<double>(mantissa);
+  if (fraction > 0) value /= kPow10[fraction];
+  out = negative ? -value : value;
+  return q;
+}
+
 constexpr qint64 kMaxMs = std::numeric_limits<qint64>::max() / 1000;
 
 }  // namespace
@@ -230,21 +280,23 @@ SeriesMap parseSemicolonLogSync(QByteArrayView text, const std::function<void(do
   __int128 offset = 0;
   const qsizetype step = std::clamp<qsizetype>(n / 200, 1, 5000);
   std::vector<Span> fields;
-  fields.reserve(seriesOfColumn.size() + 1);
+  const std::size_t columns = seriesOfColumn.size();
   for (; i < n; ++i) {
     if (onProgress && (i % step == 0 || i == n - 1)) onProgress(static_cast<double>(i + 1) / static_cast<double>(n));
     const Span line = lines[static_cast<std::size_t>(i)];
     if (line.startsWith('#') || line.startsWith('^')) continue;
-    fields.clear();
-    splitFields(line, [&](int, Span f) { fields.push_back(f); });
     if (line.startsWith('$')) {
+      fields.clear();
+      splitFields(line, [&](int, Span f) { fields.push_back(f); });
       if (fields.size() >= 2 && !timeBase) {
         if (const auto base = parseWhole(fields[1])) timeBase = *base;
       }
       continue;
     }
-    if (static_cast<qsizetype>(fields.size()) <= timeColumn) continue;
-    const auto t = parseWhole(fields[static_cast<std::size_t>(timeColumn)]);
+    const char* end = line.p + line.n;
+    const Span timeField = fieldAt(line, timeColumn);
+    if (!timeField.p) continue;
+    const auto t = parseWhole(timeField);
     if (!t) continue;
     if (!firstTime) firstTime = *t;
     if (previous && static_cast<__int128>(*t) < static_cast<__int128>(*previous) - 1000)
@@ -253,11 +305,30 @@ SeriesMap parseSemicolonLogSync(QByteArrayView text, const std::function<void(do
     __int128 ms = offset + *t - reference;
     ms = std::clamp<__int128>(ms, -kMaxMs, kMaxMs);
     const qint64 micros = static_cast<qint64>(ms) * 1000;
-    const std::size_t count = std::min(fields.size(), seriesOfColumn.size());
-    for (std::size_t c = 2; c < count; ++c) {
+    // Fields 0 and 1 never hold values.
+    const char* p = line.p;
+    for (int skip = 0; skip < 2 && p; ++skip) {
+      const char* semi = static_cast<const char*>(memchr(p, ';', static_cast<std::size_t>(end - p)));
+      p = semi ? semi + 1 : nullptr;
+    }
+    for (std::size_t c = 2; p && c < columns; ++c) {
+      if (p == end || *p == ';') {  // an empty cell
+        p = p < end ? p + 1 : nullptr;
+        continue;
+      }
       const int s = seriesOfColumn[c];
-      if (s < 0) continue;
-      if (const auto v = parseReal(fields[c])) series[static_cast<std::size_t>(s)].appendReal(micros, *v);
+      double value = 0;
+      const char* stop = readPlainReal(p, end, value);
+      if (stop) {
+        if (s >= 0) series[static_cast<std::size_t>(s)].appendReal(micros, value);
+      } else {
+        stop = static_cast<const char*>(memchr(p, ';', static_cast<std::size_t>(end - p)));
+        if (!stop) stop = end;
+        if (s >= 0) {
+          if (const auto v = parseReal(Span{p, stop - p})) series[static_cast<std::size_t>(s)].appendReal(micros, *v);
+        }
+      }
+      p = stop < end ? stop + 1 : nullptr;
     }
     previous = *t;
   }

@@ -78,15 +78,11 @@ QCoro::Task<SegmentMap> DeviceBackupRestoreCubit::backupDevice(SegmentSet segmen
     publish(progress);
     co_await timing::sleep(kStepPause);
     try {
-      SegmentRead read = co_await repository()->readSegment(segment);
-      if (read.refused) {
-        // A refusal's bytes are not the segment: saving them would put an empty or wrong
-        // segment in the file that a restore later writes back.
-        addOnce(progress.failedSegments, segment);
-      } else {
-        result.insertOrAssign(segment, std::move(read.data));
-        addOnce(progress.doneSegments, segment);
-      }
+      // A refused read raises too: its bytes are not the segment, and saving them would put
+      // an empty or wrong segment in the file that a restore later writes back.
+      QByteArray bytes = co_await repository()->readConfiguration(segment);
+      result.insertOrAssign(segment, std::move(bytes));
+      addOnce(progress.doneSegments, segment);
     } catch (...) {
       addOnce(progress.failedSegments, segment);
     }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <variant>
@@ -61,6 +62,28 @@ struct PressureCalculatorError {
 using PressureCalculatorState =
     std::variant<PressureCalculatorInitial, PressureCalculatorLoading, PressureCalculatorLoaded, PressureCalculatorError>;
 QString toString(const PressureCalculatorState& state);
+
+// The handlers maybeWhen may call; each one may be left out.
+template <typename R>
+struct PressureCalculatorHandlers {
+  std::function<R()> loading = {};
+  std::function<R(const QList<EstimationsModel>& estimations, std::optional<double> minTorque,
+                  std::optional<double> maxTorque)>
+      loaded = {};
+  std::function<R(const QString& message)> error = {};
+};
+
+// Calls the handler given for the state's kind with its fields and gives its result; a kind
+// without a handler, and the initial state, go to `orElse`.
+template <typename R>
+R maybeWhen(const PressureCalculatorState& state, const PressureCalculatorHandlers<R>& handlers,
+            const std::function<R()>& orElse) {
+  if (std::holds_alternative<PressureCalculatorLoading>(state) && handlers.loading) return handlers.loading();
+  if (const auto* l = std::get_if<PressureCalculatorLoaded>(&state); l && handlers.loaded)
+    return handlers.loaded(l->estimations, l->minTorque, l->maxTorque);
+  if (const auto* e = std::get_if<PressureCalculatorError>(&state); e && handlers.error) return handlers.error(e->message);
+  return orElse();
+}
 
 // The estimations and torque range one segment decodes to.
 struct PressureCalculatorData {

@@ -237,10 +237,11 @@ void PressureCalculatorScreen::updateControls() {
 
 void PressureCalculatorScreen::onState(const PressureCalculatorState& state) {
   updateControls();
-  if (const auto* loaded = std::get_if<PressureCalculatorLoaded>(&state)) {
-    if (!loaded->estimations.isEmpty()) {
-      const auto fill = [this, loaded](int id, QLineEdit** fields) {
-        for (const auto& e : loaded->estimations) {
+  const auto onLoaded = [this](const QList<EstimationsModel>& estimations, std::optional<double> minTorque,
+                               std::optional<double> maxTorque) {
+    if (!estimations.isEmpty()) {
+      const auto fill = [this, &estimations](int id, QLineEdit** fields) {
+        for (const auto& e : estimations) {
           if (e.id != id) continue;
           if (e.thetaValues.size() >= 3)
             for (int i = 0; i < 3; ++i) {
@@ -253,15 +254,17 @@ void PressureCalculatorScreen::onState(const PressureCalculatorState& state) {
       fill(85, coeffA_);
       fill(84, coeffB_);
     }
-    if (loaded->minTorque && loaded->maxTorque) {
-      minText_ = formatTorque(*loaded->minTorque);
-      maxText_ = formatTorque(*loaded->maxTorque);
+    if (minTorque && maxTorque) {
+      minText_ = formatTorque(*minTorque);
+      maxText_ = formatTorque(*maxTorque);
       syncTorqueBoxes();
     }
     calculate(true);
-  } else if (const auto* error = std::get_if<PressureCalculatorError>(&state)) {
-    showBar(QStringLiteral("Failed to load estimation data"), error->message, static_cast<int>(InfoBarSeverity::error));
-  }
+  };
+  const auto onError = [this](const QString& message) {
+    showBar(QStringLiteral("Failed to load estimation data"), message, static_cast<int>(InfoBarSeverity::error));
+  };
+  maybeWhen<void>(state, {.loaded = onLoaded, .error = onError}, [] {});
 }
 
 void PressureCalculatorScreen::syncTorqueBoxes() {

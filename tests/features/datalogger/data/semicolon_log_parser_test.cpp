@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include "support/task_result.h"
 #include "support/wait_until.h"
@@ -81,6 +83,30 @@ TEST(SemicolonLog, GrammarRules) {
   for (const auto& c : cases) {
     const std::string got = parsed(c.text);
     if (c.expected) EXPECT_EQ(got, c.expected) << c.name;
+  }
+}
+
+// Every cell reads to the correctly rounded double of its text, whether it is short and plain
+// or long, signed, with an exponent or beyond 15 digits; what is not one number is skipped.
+TEST(SemicolonLog, CellsReadToTheNearestDouble) {
+  const char* numbers[] = {"0.1", "0.3", "2.675", "-7.25", "+.5", "5.", "-0", "0", "007", "99999.99999",
+                           "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000001",
+                           "0.1234567890123456789", "000000000000000000001", "-999999999999999.9", "4.35e2",
+                           "1.7976931348623157e308", "1e-320", "123.456789012345"};
+  for (const char* text : numbers) {
+    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B\n0;0;") + text + ";" + text + "\n");
+    const double expected = std::strtod(text, nullptr);
+    for (const char* name : {"A", "B"}) {
+      ASSERT_EQ(m.find(name)->size(), 1) << text;
+      const double got = m.find(name)->valueAt(0);
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " read as " << got;
+    }
+  }
+  const char* notNumbers[] = {".", "-", "+-1", "1-", "1.2.3", "1..2", "1 2", "--5", "5e", "0x1"};
+  for (const char* text : notNumbers) {
+    const SeriesMap m = parseSemicolonLogSync(QByteArray("#;timestamp;A;B\n0;0;") + text + ";1\n");
+    EXPECT_EQ(m.find("A")->size(), 0) << text;
+    EXPECT_EQ(m.find("B")->size(), 1) << text;
   }
 }
 

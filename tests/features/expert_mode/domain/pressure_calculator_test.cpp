@@ -100,6 +100,33 @@ TEST(PressureStates, TextsAndEquality) {
   EXPECT_EQ(models[0].toJson().dump(), R"({"id":84,"size":1,"thetaValues":[0.5],"pValues":[],"initialized":false,"yMinSaturation":0.0,"yMaxSaturation":0.0,"enableSaturation":false,"dynamicSaturation":false})");
 }
 
+// Each kind reaches its own handler with its fields; a kind left without one, and the initial
+// state, reach the fallback.
+TEST(PressureStates, MaybeWhenPicksTheHandlerOfTheKind) {
+  const auto models = EstimationsPbListMapper::toModels(withEstimation(84, {0.5}).estimationdata());
+  const PressureCalculatorHandlers<QString> all{
+      .loading = [] { return QStringLiteral("loading"); },
+      .loaded = [](const QList<EstimationsModel>& e, std::optional<double> lo, std::optional<double> hi) {
+        return QStringLiteral("loaded %1 %2 %3").arg(e.size()).arg(lo.value_or(-1)).arg(hi ? QString::number(*hi) : "none");
+      },
+      .error = [](const QString& message) { return QStringLiteral("error ") + message; }};
+  const PressureCalculatorHandlers<QString> none{};
+  const std::function<QString()> orElse = [] { return QStringLiteral("else"); };
+  struct Case {
+    PressureCalculatorState state;
+    const char* withAll;
+  } cases[] = {
+      {PressureCalculatorInitial{}, "else"},
+      {PressureCalculatorLoading{}, "loading"},
+      {PressureCalculatorLoaded{models, 12.0, std::nullopt}, "loaded 1 12 none"},
+      {PressureCalculatorError{"no unit"}, "error no unit"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(maybeWhen(c.state, all, orElse), c.withAll) << toString(c.state).toStdString();
+    EXPECT_EQ(maybeWhen(c.state, none, orElse), "else") << toString(c.state).toStdString();
+  }
+}
+
 class PressureOffline : public ::testing::Test {
  protected:
   void SetUp() override { locator().registerSingleton<DeviceRepository>(std::make_shared<DeviceRepositoryMock>()); }
@@ -187,6 +214,13 @@ TEST_F(PressureOnUnit, ReadsTheDynamicAdaptationSegment) {
   EXPECT_EQ(loadNow(), PressureCalculatorState(PressureCalculatorLoaded{}));
   unit.setSegment(4, QByteArray::fromHex("020000000a05"));
   EXPECT_TRUE(std::holds_alternative<PressureCalculatorError>(loadNow()));
+  // A read the unit refuses is an error with the repository's text, not an empty segment.
+  unit.setSegment(4, serializeSegment(c));
+  unit.setMisbehaviour([](const cmd::Command& command) {
+    return command.has_readconfiguration() ? SimulatedUnit::Misbehaviour::refuse : SimulatedUnit::Misbehaviour::answer;
+  });
+  EXPECT_EQ(loadNow(), PressureCalculatorState(PressureCalculatorError{"Error occurred during read configuration"}));
+  unit.setMisbehaviour({});
   unit.setSilent(true);
   const auto silent = loadNow();
   ASSERT_TRUE(std::holds_alternative<PressureCalculatorError>(silent));
