@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <iostream>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -90,6 +91,20 @@ TEST_P(AddDevice, InputsOfferTheFourteenKindsAndSaveFixesTheShownName) {
   EXPECT_EQ(dialog->treeView()->items().size(), static_cast<size_t>(analog->deviceParameter()->childCount()))
       << "the root's children, not the root";
   shot("inputs");
+  // Every box of the settings gets the height it asks for: the rows are not squeezed.
+  QList<QWidget*> boxes;
+  for (auto* box : dialog->treeView()->findChildren<QLineEdit*>()) boxes << box;
+  for (auto* box : dialog->treeView()->findChildren<QComboBox*>()) boxes << box;
+  ASSERT_FALSE(boxes.isEmpty());
+  for (QWidget* box : boxes)
+    if (box->isVisible() && !qobject_cast<QComboBox*>(box->parentWidget())) {
+      EXPECT_GE(box->height(), box->sizeHint().height()) << box->metaObject()->className();
+      QWidget* line = box;
+      while (line->parentWidget() && line->parentWidget()->parentWidget() != dialog->treeView()) line = line->parentWidget();
+      std::cerr << "DBG box " << box->metaObject()->className() << " y=" << box->mapTo(line, QPoint()).y() << " h=" << box->height()
+                << " hint=" << box->sizeHint().height() << " line h=" << line->height() << " min=" << line->minimumHeight()
+                << " parent=" << box->parentWidget()->metaObject()->className() << " ph=" << box->parentWidget()->height() << "\n";
+    }
   dialog->button("Save")->click();
   EXPECT_TRUE(f.model.contains(analog));
   EXPECT_EQ(added, 1);
