@@ -230,8 +230,8 @@ void ParameterTreeView::fillVisible() {
   if (!isVisible() || !body_) return;
   const QRect seen = visibleRegion().boundingRect();
   if (seen.isEmpty()) return;
-  // A screen's height above and below what is seen, so that scrolling finds rows ready.
-  const QRect wanted = seen.adjusted(0, -seen.height(), 0, seen.height());
+  // A quarter of a screen above and below what is seen, so that scrolling finds rows ready.
+  const QRect wanted = seen.adjusted(0, -seen.height() / 4, 0, seen.height() / 4);
   const QPoint offset = body_->pos();
   for (Line& line : lines_)
     if (!line.built && line.widget->geometry().translated(offset).intersects(wanted)) build(line);
@@ -258,12 +258,13 @@ std::shared_ptr<ParameterTreeItem> ParameterTreeItemBuilder::buildItem(QColor ba
   item->makeRow = [=](QWidget* parent) -> QWidget* {
     auto* frame = new RowFrame(alternatingRowFill(backgroundColor, index), parent);
     auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 4, 0);
+    // A little air above and below, so that the boxes of neighbouring rows do not touch.
+    row->setContentsMargins(0, 2, 4, 2);
     row->setSpacing(6);
     auto* name = new ElidedLabel(parameter->name(), 1, frame);
-    name->setContentsMargins(6, 6, 6, 6);
+    name->setContentsMargins(6, 4, 6, 4);
     name->setObjectName(QStringLiteral("parameterName"));
-    row->addWidget(name, 1);
+    row->addWidget(name, 1, Qt::AlignVCenter);
 
     IODevice* device = parameter->device();
     const auto nameEditor = [&]() -> QWidget* {

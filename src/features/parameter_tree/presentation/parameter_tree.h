@@ -55,7 +55,7 @@ class ParameterTreeView : public QWidget {
   Q_OBJECT
  public:
   // Rows built at once, enough to fill a tall window.
-  static constexpr int kEagerRows = 40;
+  static constexpr int kEagerRows = 32;
 
   explicit ParameterTreeView(QWidget* parent = nullptr);
 

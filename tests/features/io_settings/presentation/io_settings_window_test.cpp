@@ -274,8 +274,11 @@ TEST_F(IoSettingsWindow, PresetCanxDeletedInputFoundAndReassigned) {
   tree->importButton()->click();
   CanxImportDialog* canx = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (canx = topLevel<CanxImportDialog>()) != nullptr; }));
+  const QString counted = canx->counter()->text();
   canx->button("OK")->click();
-  ASSERT_TRUE(waitUntil([&] { return inputNames(*config).contains("Coolant"); }));
+  ASSERT_TRUE(waitUntil([&] { return inputNames(*config).contains("Coolant"); }))
+      << inputNames(*config).join(",").toStdString() << " / " << counted.toStdString() << " / "
+      << (topLevel<CanxImportDialog>() ? "dialog open" : "dialog closed");
   ASSERT_TRUE(waitUntil([&] { return tree->treeView() && !topLevel<CanxImportDialog>(); }));
   shot("canx_imported");
 
