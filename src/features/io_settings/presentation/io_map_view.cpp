@@ -265,7 +265,9 @@ void IoMapView::openDialog() {
   column->setContentsMargins(0, 0, 0, 0);
   grid_ = new TunerHeatmapTable(gridParams(), content);
   grid_->setObjectName(QStringLiteral("ioMapGrid"));
-  column->addWidget(grid_, 7);
+  // The grid above, the curve below; the curve gets two fifths so that its labels stay readable
+  // in the dialog's 360 pixels.
+  column->addWidget(grid_, 3);
   auto* chartBox = new QWidget(content);
   auto* stack = new QStackedLayout(chartBox);
   emptyChart_ = new QLabel(QStringLiteral("0"), chartBox);
@@ -297,7 +299,7 @@ void IoMapView::openDialog() {
     axis->setGridLinePen(QPen(colors.faintStroke, 1));
     axis->setLinePen(QPen(colors.faintStroke, 1));
     QFont f = axis->labelsFont();
-    f.setPixelSize(10);
+    f.setPixelSize(9);
     axis->setLabelsFont(f);
   }
   chart->addAxis(xAxis, Qt::AlignBottom);
@@ -325,7 +327,7 @@ void IoMapView::openDialog() {
   chart_->setStyleSheet(QStringLiteral("background: transparent;"));
   chart_->setRubberBand(QChartView::NoRubberBand);
   stack->addWidget(chart_);
-  column->addWidget(chartBox, 3);
+  column->addWidget(chartBox, 2);
   dialog->body()->addWidget(content, 1);
   dialog->addButton(QStringLiteral("Close"), false, [dialog] { dialog->reject(); });
   connect(dialog, &QObject::destroyed, this, [this] {

@@ -24,6 +24,7 @@
 #include "core/routing/router.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/configuration/domain/device_configuration_cubit.h"
+#include "components/controls/elided_label.h"
 #include "components/params/param_editor.h"
 #include "components/controls/multi_select_flyout.h"
 #include "features/configuration/domain/config_file_dialogs.h"
@@ -274,11 +275,13 @@ TEST_F(IoSettingsWindow, PresetCanxDeletedInputFoundAndReassigned) {
   tree->importButton()->click();
   CanxImportDialog* canx = nullptr;
   ASSERT_TRUE(waitUntil([&] { return (canx = topLevel<CanxImportDialog>()) != nullptr; }));
-  const QString counted = canx->counter()->text();
+  // The file's module sits at an extended identifier.
+  EXPECT_EQ(canx->baseBox()->text(), "0x18ff0000");
+  canx->idTypeCombo()->setCurrentIndex(canx->idTypeCombo()->findText("Extended"));
+  emit canx->idTypeCombo()->activated(canx->idTypeCombo()->currentIndex());
   canx->button("OK")->click();
   ASSERT_TRUE(waitUntil([&] { return inputNames(*config).contains("Coolant"); }))
-      << inputNames(*config).join(",").toStdString() << " / " << counted.toStdString() << " / "
-      << (topLevel<CanxImportDialog>() ? "dialog open" : "dialog closed");
+      << inputNames(*config).join(",").toStdString();
   ASSERT_TRUE(waitUntil([&] { return tree->treeView() && !topLevel<CanxImportDialog>(); }));
   shot("canx_imported");
 
@@ -290,7 +293,11 @@ TEST_F(IoSettingsWindow, PresetCanxDeletedInputFoundAndReassigned) {
   QStringList texts;
   for (auto* label : confirm->findChildren<QLabel*>()) texts << label->text();
   EXPECT_TRUE(texts.join('\n').contains("Assigned in controller")) << texts.join('\n').toStdString();
-  EXPECT_TRUE(texts.join('\n').contains("Turbine speed")) << texts.join('\n').toStdString();
+  QStringList lines;
+  for (auto* line : confirm->findChildren<ElidedLabel*>("assignmentLine")) lines << line->text();
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines.first().contains("Turbine speed")) << lines.first().toStdString();
+  EXPECT_TRUE(lines.first().endsWith("-> oil")) << lines.first().toStdString();
   shot("delete_used_input");
   confirm->button("Delete")->click();
   ASSERT_TRUE(waitUntil([&] { return !inputNames(*config).contains("oil"); }));
