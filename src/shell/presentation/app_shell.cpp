@@ -28,7 +28,9 @@
 #include "features/expert_mode/presentation/pressure_calculator_screen.h"
 #include "features/expert_mode/presentation/segment_reader_screen.h"
 #include "features/controller_settings/presentation/controller_page.h"
+#include "features/io_settings/presentation/io_map_view.h"
 #include "features/io_settings/presentation/io_settings_screen.h"
+#include "features/parameter_tree/presentation/parameter_editor.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "shell/presentation/docked_home_screen.h"
 #include "shell/presentation/home_screen.h"
@@ -206,6 +208,11 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
   });
   provide(routes::ioSettings, [context](QWidget* parent) -> QWidget* {
     return new IoSettingsScreen(context->holders->configurationCubit(), parent);
+  });
+  // The "Map" rows of map inputs and outputs in every parameter tree.
+  ParameterEditor::setMapEditorView([holders = QPointer<AppHolders>(app->holders.get())](
+                                        IoMapWidget* map, IODeviceModel*, QWidget* parent) -> QWidget* {
+    return IoMapView::create(map, holders ? &holders->serialDeviceCubit() : nullptr, parent);
   });
   provide(routes::controllers, [context](QWidget* parent) -> QWidget* {
     return new ControllerPage(context->holders->configurationCubit(), context->router, parent);

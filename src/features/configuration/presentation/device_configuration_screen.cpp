@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -58,6 +60,40 @@ QString presetCanForTransmissionType(const ConfigDeserialize& config, int type, 
     }
   return fallback;
 }
+
+// A real number box whose page keys and Ctrl + wheel move by `largeStep` rather than ten
+// single steps.
+class LargeStepDoubleSpinBox : public QDoubleSpinBox {
+ public:
+  explicit LargeStepDoubleSpinBox(double largeStep, QWidget* parent = nullptr)
+      : QDoubleSpinBox(parent), largeStep_(largeStep) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+      largeStepBy(event->key() == Qt::Key_PageUp ? 1 : -1);
+      event->accept();
+      return;
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    const int delta = event->angleDelta().y();
+    if ((event->modifiers() & Qt::ControlModifier) && delta != 0 && isEnabled() && !isReadOnly()) {
+      largeStepBy(delta > 0 ? 1 : -1);
+      event->accept();
+      return;
+    }
+    QDoubleSpinBox::wheelEvent(event);
+  }
+
+ private:
+  void largeStepBy(int direction) {
+    setValue(value() + direction * largeStep_);
+    selectAll();
+  }
+  double largeStep_;
+};
 
 QComboBox* canCombo(const QStringList& names, const QString& value, std::function<void(const QString&)> onChosen,
                     QWidget* parent) {
@@ -439,7 +475,7 @@ QWidget* DeviceConfigurationScreen::buildGeneral(const TransmissionConfigState& 
         QStringLiteral("Shifter"),
         comboWithCan(canNames, s.shifterCan, s.shifters, [cubit](const QString& n) { cubit->setShifterCan(n); },
                      [cubit](int type) { cubit->setShifterProtocol(type); },
-                     setupButton(shifter != -1, [this, shifter, can] { return presetSetup(shifter, can); }), shifter),
+                     setupButton(shifter != -1, [this, shifter, can] { return presetSetup(shifter, can, true); }), shifter),
         body));
   }
   column->addWidget(configRow(QStringLiteral("Default Drive Mode"),
@@ -466,7 +502,7 @@ QWidget* DeviceConfigurationScreen::buildGeneral(const TransmissionConfigState& 
     column->addWidget(configRow(QStringLiteral("Wheel Diameter (mm)"), box, body));
   }
   {
-    auto* ratio = new QDoubleSpinBox();
+    auto* ratio = new LargeStepDoubleSpinBox(0.5);
     ratio->setObjectName(QStringLiteral("diffRatio"));
     ratio->setRange(1, 10);
     ratio->setDecimals(2);
@@ -600,15 +636,18 @@ QCoro::Task<> DeviceConfigurationScreen::pinSetup(PinRowKind kind, int ordinal, 
   showIOSettingsDialog(this, *cfg, *device);
 }
 
-QCoro::Task<> DeviceConfigurationScreen::presetSetup(int type, QString canName) {
+QCoro::Task<> DeviceConfigurationScreen::presetSetup(int type, QString canName, bool presetFirst) {
   QPointer<DeviceConfigurationScreen> self(this);
   const std::shared_ptr<ConfigDeserialize> cfg = config();
   if (!cfg) co_return;
   const qint64 index = TransmissionConfigCubit::canIdOfName(canName, *cfg);
-  CanbusNetwork* network = nullptr;
-  for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(*cfg))
-    if (n->getPin() == index) network = n;
-  if (!network) {
+  const auto findNetwork = [&]() -> CanbusNetwork* {
+    for (CanbusNetwork* n : TransmissionConfigCubit::canNetworks(*cfg))
+      if (n->getPin() == index) return n;
+    return nullptr;
+  };
+  CanbusNetwork* network = presetFirst ? nullptr : findNetwork();
+  if (!presetFirst && !network) {
     showFailure(TransmissionConfigCubit::noCanBusFailure());
     co_return;
   }
@@ -620,6 +659,10 @@ QCoro::Task<> DeviceConfigurationScreen::presetSetup(int type, QString canName) 
     co_return;
   }
   if (!self || !self->isVisible()) co_return;
+  if (presetFirst && !(network = findNetwork())) {
+    showFailure(TransmissionConfigCubit::noCanBusFailure());
+    co_return;
+  }
   showCanSetupDialog(this, network, *cfg, 0, preset);
 }
 

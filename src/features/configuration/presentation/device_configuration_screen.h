@@ -56,7 +56,8 @@ class DeviceConfigurationScreen : public QWidget {
   // What "Configure" does, as its button runs it.
   QCoro::Task<> configure();
   // What "Setup" of a preset does (the transmission, a selected preset, the ECU, the shifter).
-  QCoro::Task<> presetSetup(int type, QString canName);
+  // The shifter's makes its preset before it looks up the network (`presetFirst`).
+  QCoro::Task<> presetSetup(int type, QString canName, bool presetFirst = false);
   // What "Setup" of a pin row does: the device of the row, made when missing, in its dialog.
   QCoro::Task<> pinSetup(PinRowKind kind, int ordinal, QString name);
 

@@ -597,9 +597,20 @@ void ControllerPage::showState(const ConfigurationState& state) {
   } else if (!hasControllers) {
     message_ = centred(QStringLiteral("⚠️ No Controllers detected"), content_);
   } else {
+    // The tree comes after one turn of the event loop; a ring stands in until then.
     shown_ = loaded->device;
-    tree_ = new ControllerTreeView(shown_, cubit_, router_, content_);
-    column->addWidget(tree_);
+    auto* ring = new ProgressRing(32, content_);
+    ring->setObjectName(QStringLiteral("treeRing"));
+    column->addWidget(ring, 0, Qt::AlignCenter);
+    QPointer<QWidget> content = content_;
+    QTimer::singleShot(0, content_, [this, content, ring, column] {
+      if (!content || content != content_ || tree_) return;
+      column->removeWidget(ring);
+      ring->deleteLater();
+      tree_ = new ControllerTreeView(shown_, cubit_, router_, content_);
+      column->addWidget(tree_);
+      tree_->show();
+    });
     return;
   }
   column->addWidget(message_);
@@ -637,6 +648,8 @@ QCoro::Task<QString> showAddControllerDialog(QPointer<QWidget> context, Configur
         [chosen](const QVariantList& picked) { *chosen = picked.isEmpty() ? QString() : picked.first().toString(); },
         QStringLiteral("Not selected"), QStringLiteral("Filter..."), nullptr, false, dialog);
     flyout->setObjectName(QStringLiteral("controllerChoice"));
+    // Wide enough for a catalogue label, within the dialog's width.
+    flyout->setMinimumWidth(300);
     dialog->body()->addWidget(flyout);
     co_await untilDialogEnded(dialog.data());
   }

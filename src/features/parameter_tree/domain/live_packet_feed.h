@@ -22,6 +22,8 @@ class LivePacketFeed : public QObject {
   // The first value of that channel in the current packet; none without a packet or
   // when the packet lacks the channel.
   std::optional<int> valueOf(qint64 channelId) const;
+  // True while the current packet holds at least one value.
+  bool hasValues() const { return !values_.isEmpty(); }
 
  signals:
   void packetChanged();

@@ -49,9 +49,14 @@ class CircleDeleteButton : public QAbstractButton {
 
 // The rows of parameter tree items under each other, each with an arrow that opens and
 // closes its children. The open rows stay open when new items of the same keys come.
+// A long list builds its first rows at once and the others when they scroll into view
+// (until then a row is an empty line of the first row's height).
 class ParameterTreeView : public QWidget {
   Q_OBJECT
  public:
+  // Rows built at once, enough to fill a tall window.
+  static constexpr int kEagerRows = 32;
+
   explicit ParameterTreeView(QWidget* parent = nullptr);
 
   void setItems(ParameterTreeItems items);
@@ -60,20 +65,42 @@ class ParameterTreeView : public QWidget {
   void setExpanded(const void* key, bool expanded);
   const QSet<const void*>& expandedKeys() const { return expanded_; }
   void setExpandedKeys(QSet<const void*> keys) { expanded_ = std::move(keys); }
-  // The row widget made for the item with that key, while it is shown.
-  QWidget* rowFor(const void* key) const;
+  // The row widget of the item with that key while it is listed, built now if it was not.
+  QWidget* rowFor(const void* key);
+  // Whether the row of that key has been built.
+  bool isRowBuilt(const void* key) const;
 
  signals:
   void expansionChanged();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  struct Line {
+    QWidget* widget = nullptr;
+    const ParameterTreeItem* item = nullptr;
+    const void* key = nullptr;
+    int depth = 0;
+    bool built = false;
+  };
+
   void rebuild();
   void addRows(QVBoxLayout* column, const ParameterTreeItems& items, int depth);
+  void build(Line& line);
+  void scheduleFill();
+  // Builds the rows in and near the visible part.
+  void fillVisible();
 
   ParameterTreeItems items_;
   QSet<const void*> expanded_;
   QWidget* body_ = nullptr;
-  QHash<const void*, QWidget*> rows_;
+  std::vector<Line> lines_;
+  QHash<const void*, size_t> rows_;
+  int placeholderHeight_ = 32;
+  bool fillQueued_ = false;
 };
 
 // How an item of a device setting is built: a device's own row in a list of devices

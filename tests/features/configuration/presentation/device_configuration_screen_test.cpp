@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QTabWidget>
 
 #include "components/controls/multi_select_flyout.h"
@@ -193,6 +194,74 @@ TEST_P(DeviceConfigurationPage, DialogsOfTheForm) {
   ASSERT_TRUE(io);
   shot(io, "devconfig_io_settings");
   QTest::mouseClick(io->button("Close"), Qt::LeftButton);
+}
+
+// The visible CAN setup dialog, or none.
+ContentDialog* canSetupDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<ContentDialog*>(w); d && d->isVisible() && d->findChild<QTabWidget*>("canSetupTabs"))
+      return d;
+  return nullptr;
+}
+
+// The shifter's "Setup" makes its preset before it looks for the network; the other presets
+// look first. On a bus the type lacks, only the shifter's preset is left behind.
+TEST_P(DeviceConfigurationPage, ShifterSetupMakesThePresetBeforeTheNetworkLookUp) {
+  start();
+  createNew("ZOZ");
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  const auto presetsOfType = [&](int type) {
+    int n = 0;
+    for (const auto& d : loaded()->ioDeviceModel().devices())
+      if (auto* p = dynamic_cast<CanbusPresetJson*>(d.get()); p && p->type == type) ++n;
+    return n;
+  };
+  awaitSync(screen->presetSetup(50, "CAN 7"));
+  EXPECT_TRUE(waitForBar("This device type has no CAN bus for the selected presets."));
+  EXPECT_EQ(presetsOfType(50), 0) << "the ECU preset is not made without its network";
+  awaitSync(screen->presetSetup(40, "CAN 7", true));
+  EXPECT_EQ(presetsOfType(40), 1) << "the shifter's preset comes first";
+  EXPECT_EQ(canSetupDialog(), nullptr);
+  // On an existing bus the shifter's dialog opens with its preset.
+  awaitSync(screen->presetSetup(41, "CAN 2", true));
+  ContentDialog* can = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (can = canSetupDialog()) != nullptr; }));
+  EXPECT_EQ(presetsOfType(41), 1);
+  QTest::mouseClick(can->button("Close"), Qt::LeftButton);
+}
+
+// Page keys move the wheel diameter by 10 and the differential ratio by 0.5; the arrows keep
+// the single step. Every change reaches the holder (which rebuilds the form).
+TEST_P(DeviceConfigurationPage, NumberBoxesTakeTheirLargeSteps) {
+  start();
+  createNew("ZOZ");
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  screen->rebuildNow();
+  auto* wheel = in<QSpinBox>(screen->row("Wheel Diameter (mm)"));
+  ASSERT_TRUE(wheel);
+  const int wheelBefore = wheel->value();
+  QTest::keyClick(wheel, Qt::Key_PageUp);
+  EXPECT_EQ(wheel->value(), wheelBefore + 10);
+  EXPECT_TRUE(waitUntil([&] { return cubit().state().wheelSize == wheelBefore + 10; }));
+  struct Step {
+    double from;
+    Qt::Key key;
+    double to;
+  };
+  const std::vector<Step> steps{{3.0, Qt::Key_PageUp, 3.5}, {3.0, Qt::Key_PageDown, 2.5},
+                                {3.0, Qt::Key_Up, 3.1},     {9.8, Qt::Key_PageUp, 10.0},
+                                {1.2, Qt::Key_PageDown, 1.0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.from);
+    QDoubleSpinBox* ratio = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (ratio = in<QDoubleSpinBox>(screen->row("Diff Ratio"))) != nullptr; }));
+    ratio->setValue(step.from);
+    QTest::keyClick(ratio, step.key);
+    EXPECT_DOUBLE_EQ(ratio->value(), step.to);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(cubit().state().diffRatio - step.to) < 1e-9; }));
+  }
 }
 
 TEST_P(DeviceConfigurationPage, PinoutWithACanHighPinSelected) {

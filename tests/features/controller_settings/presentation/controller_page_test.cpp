@@ -10,13 +10,21 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
 #include "../../io_settings/support_fixture.h"
+#include "components/controls/progress_ring.h"
 #include "components/dialogs/content_dialog.h"
+#include "core/base/timing.h"
+#include "core/platform/standard_folders.h"
+#include "core/storage/database_helper.h"
+#include "support/reference_db.h"
 #include "components/controls/multi_select_flyout.h"
 #include "components/params/param_editor.h"
 #include "core/preferences/app_theme.h"
@@ -233,6 +241,111 @@ TEST_P(ControllerPageTest, DeletingATabAdjustsTheSelectionAndRemovesByPosition) 
   confirm->button("Delete")->click();
   ASSERT_TRUE(waitUntil([&] { return f.config->controllerFactory().controllers().size() == 1; }));
   EXPECT_EQ(f.config->controllerFactory().controllers()[0]->name(), "Lockup");
+}
+
+// A loaded configuration with controllers shows a ring first; the tree follows on the next
+// turn of the event loop.
+TEST_P(ControllerPageTest, ProgressRingStandsInBeforeTheTree) {
+  cubit.updateConfig(f.config);
+  EXPECT_EQ(page->treeView(), nullptr);
+  auto* ring = page->findChild<ProgressRing*>("treeRing");
+  ASSERT_NE(ring, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->treeView() != nullptr; }));
+  EXPECT_TRUE(page->treeView()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<ProgressRing*>("treeRing") == nullptr; }));
+}
+
+// "Auto connect inputs" copies the inputs presets bring into the controller parameters that
+// read the same signal, and the page shows the new choice.
+TEST_P(ControllerPageTest, AutoConnectFillsControllerInputsFromPresets) {
+  JsonController* gear = f.controller(R"({"name": "Gear", "fields": [{"name": "Main", "type": "group", "fields": [
+      {"name": "Lever", "type": "input", "protoTag": 1, "protoType": "uint32", "protoName": "lever"}]}]})");
+  CanbusPresetJson* keypad = f.preset("Keypad");
+  ControllerParameters* lever = gear->parameters()->child(0)->child(0);
+  lever->setValue(ParameterValue{});
+  load();
+  const QString key = QStringLiteral("%1:0,0").arg(f.config->controllerFactory().controllers().size() - 1);
+  tree()->selectController(3);
+  ASSERT_TRUE(waitUntil([&] { return tree()->rowFor(key) != nullptr; }));
+  EXPECT_EQ(tree()->rowFor(key)->findChild<QToolButton*>("editDevice"), nullptr) << "nothing chosen yet";
+  ASSERT_TRUE(page->autoConnectButton()->isEnabled());
+  page->autoConnectButton()->click();
+  IODevice* presetLever = nullptr;
+  for (const auto& d : f.model.devices())
+    if (d->itemName() == "Lever" && d.get() != keypad) presetLever = d.get();
+  ASSERT_NE(presetLever, nullptr);
+  EXPECT_EQ(lever->deviceValue(), presetLever);
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* row = page->treeView() ? page->treeView()->rowFor(key) : nullptr;
+    auto* edit = row ? row->findChild<QToolButton*>("editDevice") : nullptr;
+    return edit && edit->toolTip() == "Edit Lever";
+  })) << "the page shows the connected input";
+  EXPECT_EQ(page->treeView()->selectedControllerIndex(), 3) << "the tree keeps its state";
+}
+
+// "Add Controller" offers the catalogue of the configuration's device type from the reference
+// database; "Create" adds the chosen one, "Close" and "Create" without a choice add nothing.
+TEST_P(ControllerPageTest, AddControllerFromTheCatalogue) {
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(root.path()));
+  QDir().mkpath(root.filePath("shipped"));
+  ASSERT_TRUE(test::buildShippedDatabase(root.filePath("shipped/data.db")));
+  DatabaseHelper::setShippedDatabasePath(root.filePath("shipped/data.db"));
+  const auto cleanup = qScopeGuard([] {
+    DatabaseHelper::closeDatabase();
+    DatabaseHelper::setShippedDatabasePath({});
+    platform::setStandardFolders(nullptr);
+  });
+  timing::ScaleGuard fast{0.05};
+  f.config->deviceType.deviceId = 1;
+  load();
+  const auto openDialog = [&]() -> ContentDialog* {
+    page->addButton()->click();
+    ContentDialog* dialog = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      dialog = topLevel<ContentDialog>();
+      return dialog && dialog->findChild<MultiSelectFlyout*>("controllerChoice");
+    }));
+    return dialog;
+  };
+
+  // Closed, or created without a choice: nothing is added.
+  ContentDialog* dialog = openDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->title(), "Add Controller");
+  dialog->button("Close")->click();
+  ASSERT_TRUE(waitUntil([&] { return topLevel<ContentDialog>() == nullptr; }));
+  dialog = openDialog();
+  ASSERT_TRUE(dialog);
+  dialog->button("Create")->click();
+  ASSERT_TRUE(waitUntil([&] { return topLevel<ContentDialog>() == nullptr; }));
+  QTest::qWait(30);
+  EXPECT_EQ(f.config->controllerFactory().controllers().size(), 3u);
+
+  dialog = openDialog();
+  ASSERT_TRUE(dialog);
+  auto* choice = dialog->findChild<MultiSelectFlyout*>("controllerChoice");
+  QTest::mouseClick(choice->button(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(choice->flyout()));
+  auto* model = choice->model();
+  QStringList labels;
+  for (int row = 0; row < model->rowCount(); ++row)
+    if (model->kindAt(row) == FlyoutListModel::Kind::item) labels << model->data(model->index(row), Qt::DisplayRole).toString();
+  EXPECT_EQ(labels, QStringList{"ZOZ 8-speed automatic"}) << "only the device type's controllers";
+  auto* list = choice->listView();
+  for (int row = 0; row < model->rowCount(); ++row)
+    if (model->data(model->index(row), Qt::DisplayRole).toString() == "ZOZ 8-speed automatic")
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(model->index(row)).center());
+  if (choice->isOpen()) choice->close();
+  QTest::qWait(30);
+  EXPECT_FALSE(test::saveScreenshot(dialog, "controller_page_add_controller_" + look()).isEmpty());
+  dialog->button("Create")->click();
+  // The holder takes a moment: the page shows the ring, then the tree again from the start.
+  ASSERT_TRUE(waitUntil([&] { return page->findChild<ProgressRing*>() != nullptr && page->treeView() == nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return f.config->controllerFactory().controllers().size() == 4u && page->treeView(); }, 10000));
+  EXPECT_EQ(page->treeView()->findChildren<QToolButton*>("deleteController").size(), 4);
+  EXPECT_EQ(page->treeView()->selectedControllerIndex(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ControllerPageTest, ::testing::Values(ThemeMode::dark, ThemeMode::light),

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "../support_fixture.h"
+#include "components/params/affix_line_edit.h"
 #include "core/platform/standard_folders.h"
 #include "core/preferences/app_theme.h"
 #include "core/storage/database_helper.h"
@@ -90,6 +91,23 @@ TEST_P(AddDevice, InputsOfferTheFourteenKindsAndSaveFixesTheShownName) {
   EXPECT_EQ(dialog->treeView()->items().size(), static_cast<size_t>(analog->deviceParameter()->childCount()))
       << "the root's children, not the root";
   shot("inputs");
+  // Every box of the settings gets the height it asks for, with air above and below it inside
+  // its row: the boxes of neighbouring rows never touch.
+  QList<QWidget*> boxes;
+  for (auto* box : dialog->treeView()->findChildren<QLineEdit*>()) boxes << box;
+  for (auto* box : dialog->treeView()->findChildren<QComboBox*>()) boxes << box;
+  for (auto* box : dialog->treeView()->findChildren<AffixLineEdit*>()) boxes << box;
+  ASSERT_FALSE(boxes.isEmpty());
+  for (QWidget* box : boxes) {
+    if (!box->isVisible() || qobject_cast<QComboBox*>(box->parentWidget()) || qobject_cast<AffixLineEdit*>(box->parentWidget()))
+      continue;
+    QWidget* line = box;
+    while (line->parentWidget() && line->parentWidget()->parentWidget() != dialog->treeView()) line = line->parentWidget();
+    const int top = box->mapTo(line, QPoint()).y();
+    EXPECT_GE(box->height(), box->sizeHint().height()) << box->metaObject()->className();
+    EXPECT_GE(top, 2) << box->metaObject()->className();
+    EXPECT_LE(top + box->height(), line->height() - 2) << box->metaObject()->className();
+  }
   dialog->button("Save")->click();
   EXPECT_TRUE(f.model.contains(analog));
   EXPECT_EQ(added, 1);

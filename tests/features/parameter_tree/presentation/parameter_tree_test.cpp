@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "support/text_input.h"
@@ -19,6 +22,7 @@
 #include "features/parameter_tree/presentation/live_value_badge.h"
 #include "features/parameter_tree/presentation/parameter_editor.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
+#include "support/wait_until.h"
 #include "model/controllers/io_map_widget.h"
 #include "model/io_device_model.h"
 #include "model/kinds/analog_input.h"
@@ -34,6 +38,8 @@
 
 namespace oskro {
 namespace {
+
+using test::waitUntil;
 
 using Form = ParameterEditor::Form;
 
@@ -324,6 +330,46 @@ TEST_F(ParameterTreeTest, NameEditorStandsWhereTheRulesPutIt) {
   view.setExpanded(oil->deviceParameter(), true);
   EXPECT_EQ(view.rowFor(oil->deviceParameter()->child(0))->findChildren<ParameterEditor*>().size(), 1);
   (void)system;
+}
+
+// A long list builds its first rows at once and the others as they scroll into view; asking
+// for a row builds it.
+TEST_F(ParameterTreeTest, LongListBuildsRowsAsTheyComeIntoView) {
+  std::vector<AnalogInput*> inputs;
+  ParameterTreeItems items;
+  for (int i = 0; i < 200; ++i) {
+    inputs.push_back(model.addDevice(std::make_unique<AnalogInput>()));
+    items.push_back(build(inputs.back(), true, true, i));
+  }
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  auto* tree = new ParameterTreeView;
+  tree->setItems(std::move(items));
+  scroll.setWidget(tree);
+  scroll.resize(640, 400);
+  scroll.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&scroll));
+  QApplication::processEvents();
+  const auto built = [&](int i) { return tree->isRowBuilt(inputs[static_cast<size_t>(i)]->deviceParameter()); };
+  EXPECT_TRUE(built(0));
+  EXPECT_TRUE(built(ParameterTreeView::kEagerRows - 1));
+  EXPECT_FALSE(built(199));
+  EXPECT_FALSE(built(100));
+
+  scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+  ASSERT_TRUE(waitUntil([&] { return built(199); })) << "the last row once it is in view";
+  EXPECT_FALSE(built(100)) << "rows scrolled past are never built";
+  QWidget* last = tree->rowFor(inputs.back()->deviceParameter());
+  ASSERT_TRUE(waitUntil([&] { return last->findChild<CircleDeleteButton*>() && last->findChild<CircleDeleteButton*>()->isVisible(); }));
+  EXPECT_TRUE(scroll.viewport()->rect().intersects(QRect(last->mapTo(scroll.viewport(), QPoint()), last->size())));
+
+  QWidget* middle = tree->rowFor(inputs[100]->deviceParameter());
+  ASSERT_NE(middle, nullptr);
+  EXPECT_TRUE(built(100)) << "asking for a row builds it";
+  ASSERT_EQ(middle->findChildren<CircleDeleteButton*>().size(), 1);
+  middle->findChild<CircleDeleteButton*>()->click();
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed.front(), inputs[100]->deviceParameter());
 }
 
 TEST(EditableDeviceNameTest, SubmitsOnlyANewNonBlankName) {
