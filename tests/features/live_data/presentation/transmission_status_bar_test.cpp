@@ -51,6 +51,18 @@ class BarFlow : public test::LiveWindow {
   bool waitMode(LiveDataDisplayMode mode) {
     return waitUntil([&] { return bar() && bar()->settingsApplied() && bar()->mode() == mode; }, 5000);
   }
+  // A page without the bar, and back: the bar is made anew.
+  bool makeBarAgain() {
+    QPointer<TransmissionStatusBar> old = bar();
+    app->router->go(routes::dataLogger);
+    if (!waitUntil([&] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return !old;
+        }))
+      return false;
+    app->router->go(routes::home);
+    return waitUntil([&] { return bar() != nullptr; });
+  }
   QString pickChannel(const QString& name) {
     LiveChannelPickerDialog* picker = nullptr;
     if (!waitUntil([&] { return (picker = openTop<LiveChannelPickerDialog>()) != nullptr; })) return "no picker";
@@ -255,14 +267,8 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   EXPECT_TRUE(stored.contains(R"("floating":false,"collapsed":false)")) << stored.toStdString();
 
   // A page without the bar, and back: a new bar loads the same slots.
-  QPointer<TransmissionStatusBar> old = bar();
-  app->router->go(routes::dataLogger);
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !old;
-  }));
-  app->router->go(routes::home);
-  ASSERT_TRUE(waitUntil([&] { return bar() && bar()->customLoaded(); }));
+  ASSERT_TRUE(makeBarAgain());
+  ASSERT_TRUE(waitUntil([&] { return bar()->customLoaded(); }));
   EXPECT_EQ(bar()->customState().slotNames, QStringList{rpmName});
   EXPECT_FALSE(bar()->customState().floating);
   // Floating again shows the expanded face where it was left.
@@ -286,14 +292,8 @@ TEST_P(BarFlow, ANewBarKeepsTheUsersLoggingCommandAndQuickSettingsEndOnTheLast) 
   home()->command("Stop Logging")->click();
   ASSERT_TRUE(waitUntil([&] { return !home()->liveLogSaving() && !liveData().fileLoggingEnabled(); }));
 
-  QPointer<TransmissionStatusBar> old = bar();
-  app->router->go(routes::dataLogger);
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !old;
-  }));
-  app->router->go(routes::home);
-  ASSERT_TRUE(waitUntil([&] { return bar() && bar()->settingsApplied(); }));
+  ASSERT_TRUE(makeBarAgain());
+  ASSERT_TRUE(waitUntil([&] { return bar()->settingsApplied(); }));
   QTest::qWait(100);
   EXPECT_FALSE(home()->liveLogSaving());
   EXPECT_FALSE(liveData().fileLoggingEnabled());
