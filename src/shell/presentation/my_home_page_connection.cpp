@@ -244,6 +244,7 @@ QCoro::Task<> MyHomePage::_toggleLiveLogFileSaving() {
   DeviceLiveDataBloc* bloc = deviceLiveDataBloc();
   ConfigurationCubit* configuration = configurationCubit();
   if (!bloc || !configuration) co_return;
+  if (context_.holders) context_.holders->fileLoggingSwitch().userCommanded();
   if (liveLogSaving_) {
     co_await bloc->setFileLoggingEnabled(false);
     if (!self) co_return;

@@ -10,7 +10,9 @@ FileLoggingSwitch::FileLoggingSwitch(QObject* parent) : QObject(parent) {}
 
 QCoro::Task<> FileLoggingSwitch::applySetting(bool saveLogsToFile) {
   if (lastApplied_ == saveLogsToFile) co_return;
+  const bool first = !lastApplied_.has_value();
   lastApplied_ = saveLogsToFile;
+  if (first && userCommanded_) co_return;
   if (setter_) {
     co_await setter_(saveLogsToFile);
   } else if (fallback_) {

@@ -27,14 +27,22 @@ class FileLoggingSwitch : public QObject {
 
   // Applies the setting when it differs from the one last applied in this connection.
   QCoro::Task<> applySetting(bool saveLogsToFile);
+  // The user started or stopped logging by hand in this connection. A view that hands the
+  // setting over for the first time after that only notes it: the command stands until the
+  // setting itself changes.
+  void userCommanded() { userCommanded_ = true; }
   // A connection began or ended: the next setting applies whatever it is.
-  void newConnection() { lastApplied_.reset(); }
+  void newConnection() {
+    lastApplied_.reset();
+    userCommanded_ = false;
+  }
   const std::optional<bool>& lastApplied() const { return lastApplied_; }
 
  private:
   Setter setter_;
   std::function<DeviceLiveDataBloc*()> fallback_;
   std::optional<bool> lastApplied_;
+  bool userCommanded_ = false;
 };
 
 }  // namespace oskro

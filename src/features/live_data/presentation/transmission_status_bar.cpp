@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +17,7 @@
 #include "components/controls/info_bar.h"
 #include "components/icons/icons.h"
 #include "components/theme/theme_colors.h"
+#include "core/base/timing.h"
 #include "core/preferences/app_theme.h"
 #include "core/storage/app_config_store.h"
 #include "features/configuration/domain/configuration_cubit.h"
@@ -27,6 +26,7 @@
 #include "features/live_data/domain/live_data_alert_cubit.h"
 #include "features/live_data/presentation/custom_slots_view.h"
 #include "features/live_data/presentation/live_value_views.h"
+#include "features/live_data/presentation/live_view_motion.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "model/config/config_deserialize.h"
 #include "model/log/log_channel_builder.h"
@@ -37,21 +37,7 @@ namespace {
 
 constexpr int kShadowMargin = 8;
 
-// Fades a view in when it takes another's place: the bar's content (300 ms) and the floating
-// panel's faces (360 ms).
-void fadeIn(QWidget* widget, int durationMs) {
-  auto* effect = new QGraphicsOpacityEffect(widget);
-  effect->setOpacity(0);
-  widget->setGraphicsEffect(effect);
-  auto* fade = new QPropertyAnimation(effect, "opacity", widget);
-  fade->setDuration(durationMs);
-  fade->setStartValue(0.0);
-  fade->setEndValue(1.0);
-  fade->setEasingCurve(QEasingCurve::OutCubic);
-  // The effect renders the view off screen: it goes once the view is fully shown.
-  QObject::connect(fade, &QPropertyAnimation::finished, widget, [widget] { widget->setGraphicsEffect(nullptr); });
-  fade->start(QAbstractAnimation::DeleteWhenStopped);
-}
+int ms(int durationMs) { return timing::scaledMs(std::chrono::milliseconds(durationMs)); }
 
 QColor lightAccent() { return argb(appTheme().color().light); }
 
@@ -63,6 +49,7 @@ TransmissionStatusBar::TransmissionStatusBar(LiveDataHolders holders, Scales sca
       scales_(scales),
       panel_(new QFrame(this)),
       hoverAnimation_(new QVariantAnimation(this)),
+      heightAnimation_(new QVariantAnimation(this)),
       customStore_(new RecordStoreQueue(kCustomSlotsCategory, kCustomSlotsRecord, this)) {
   setObjectName("transmissionStatusBar");
   auto* outer = new QVBoxLayout(this);
@@ -75,12 +62,18 @@ TransmissionStatusBar::TransmissionStatusBar(LiveDataHolders holders, Scales sca
   inner->setSpacing(0);
   panel_->hide();
 
-  hoverAnimation_->setDuration(250);
+  // Changes of the body's size and decoration take 250 ms.
+  hoverAnimation_->setDuration(ms(250));
   hoverAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
   connect(hoverAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     hoverAmount_ = v.toDouble();
     update();
   });
+  heightAnimation_->setDuration(ms(250));
+  heightAnimation_->setEasingCurve(QEasingCurve::InOutCubic);
+  connect(heightAnimation_, &QVariantAnimation::valueChanged, this,
+          [this](const QVariant& v) { panel_->setFixedHeight(v.toInt()); });
+  connect(heightAnimation_, &QVariantAnimation::finished, this, &TransmissionStatusBar::releaseBodyHeight);
 
   connect(customStore_, &RecordStoreQueue::stored, this, [this](const QString& json) { lastStored_ = json; });
   connect(customStore_, &RecordStoreQueue::storeFailed, this, [this](const QString& message) {
@@ -226,11 +219,15 @@ void TransmissionStatusBar::refresh() {
 
 void TransmissionStatusBar::applyMode() {
   const bool shown = bodyShown();
+  const bool wasShown = !panel_->isHidden();
+  const int heightBefore = wasShown ? panel_->height() : 0;
   auto* outer = static_cast<QVBoxLayout*>(layout());
   outer->setContentsMargins(shown ? kShadowMargin : 0, shown ? 2 : 0, shown ? kShadowMargin : 0,
                             shown ? kShadowMargin : 0);
   panel_->setVisible(shown);
   if (!shown) {
+    // An empty bar has no size at once.
+    releaseBodyHeight();
     updateGeometry();
     return;
   }
@@ -274,16 +271,37 @@ void TransmissionStatusBar::applyMode() {
     }
     wanted = labelView_;
   }
+  QWidget* previous = content_;
   for (QWidget* w : {static_cast<QWidget*>(gaugeView_), static_cast<QWidget*>(labelView_), customHolder_})
-    if (w && w != wanted) w->hide();
+    if (w && w != wanted && w != previous) w->hide();
   applyLook();
   if (wanted != content_) {
     content_ = wanted;
-    wanted->show();
-    fadeIn(wanted, 300);
+    // The old content fades out where it stood while the new one fades in; a body that was
+    // already shown changes its height over 250 ms.
+    crossFade(panel_, wanted, wasShown ? previous : nullptr, 300, false);
+    if (previous && !wasShown) previous->hide();
+    animateBodyHeight(heightBefore);
   }
   scheduleRefresh();
   updateGeometry();
+}
+
+void TransmissionStatusBar::animateBodyHeight(int from) {
+  heightAnimation_->stop();
+  releaseBodyHeight();
+  const int to = panel_->sizeHint().height();
+  if (from <= 0 || to <= 0 || from == to) return;
+  panel_->setFixedHeight(from);
+  heightAnimation_->setStartValue(from);
+  heightAnimation_->setEndValue(to);
+  heightAnimation_->start();
+}
+
+void TransmissionStatusBar::releaseBodyHeight() {
+  if (heightAnimation_->state() == QAbstractAnimation::Running) heightAnimation_->stop();
+  panel_->setMinimumHeight(0);
+  panel_->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 void TransmissionStatusBar::applyLook() {
@@ -346,7 +364,7 @@ void TransmissionStatusBar::paintEvent(QPaintEvent*) {
   p.drawRoundedRect(body, 10, 10);
 }
 
-// --- custom slotNames ------------------------------------------------------------------------------
+// --- custom slots -----------------------------------------------------------------------------------
 
 QCoro::Task<> TransmissionStatusBar::loadCustomSlots() {
   QPointer<TransmissionStatusBar> self(this);
@@ -484,7 +502,6 @@ void TransmissionStatusBar::syncCustomOverlay() {
     overlay_ = new FloatingLiveValuePanel(this, host);
     overlay_->rebuild(false);
     overlay_->show();
-    overlay_->raise();
     scheduleRefresh();
     return;
   }
@@ -569,14 +586,15 @@ FloatingLiveValuePanel::FloatingLiveValuePanel(TransmissionStatusBar* bar, QWidg
   collapsedButton_ = new CollapsedLiveDataButton(accent, 0, false, [owner] {
     if (owner) owner->toggleCustomCollapsed();
   }, this);
+  shadow_ = new ShapeShadow(host);
 
-  moveAnimation_->setDuration(220);
+  moveAnimation_->setDuration(ms(220));
   moveAnimation_->setEasingCurve(QEasingCurve::OutCubic);
   connect(moveAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     shownPos_ = v.toPoint();
     setGeometry(QRect(shownPos_, shownSize_));
   });
-  sizeAnimation_->setDuration(420);
+  sizeAnimation_->setDuration(ms(420));
   sizeAnimation_->setEasingCurve(QEasingCurve::OutCubic);
   connect(sizeAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
     shownSize_ = v.toSize();
@@ -584,6 +602,8 @@ FloatingLiveValuePanel::FloatingLiveValuePanel(TransmissionStatusBar* bar, QWidg
   });
   installDragFilters();
 }
+
+FloatingLiveValuePanel::~FloatingLiveValuePanel() { delete shadow_; }
 
 bool FloatingLiveValuePanel::collapsedFace() const { return shownCollapsed_.value_or(false); }
 
@@ -614,10 +634,15 @@ void FloatingLiveValuePanel::rebuild(bool animate) {
     const bool first = !shownCollapsed_.has_value();
     shownCollapsed_ = state.collapsed;
     QWidget* face = state.collapsed ? static_cast<QWidget*>(collapsedButton_) : expanded_;
-    expanded_->setVisible(!state.collapsed);
+    QWidget* other = state.collapsed ? expanded_ : static_cast<QWidget*>(collapsedButton_);
     grip_->setVisible(!state.collapsed);
-    collapsedButton_->setVisible(state.collapsed);
-    if (!first && animate) fadeIn(face, 360);
+    // The faces fade and scale into each other over 360 ms.
+    if (!first && animate && isVisible()) {
+      crossFade(this, face, other, 360, true);
+    } else {
+      other->hide();
+      face->show();
+    }
   }
   view_->setSlots(state.slotNames);
   view_->setLook(accent, scale, compact);
@@ -627,8 +652,8 @@ void FloatingLiveValuePanel::rebuild(bool animate) {
   static_cast<QVBoxLayout*>(expanded_->layout())->setContentsMargins(0, 0, 0, int(12 * scale));
   header_->layout()->setContentsMargins(int(12 * scale), 0, int(12 * scale), 0);
   installDragFilters();
-  animateTo(QRect(offset.toPoint(), shown.toSize()), animate);
   raise();
+  animateTo(QRect(offset.toPoint(), shown.toSize()), animate);
 }
 
 void FloatingLiveValuePanel::animateTo(const QRect& target, bool animate) {
@@ -658,11 +683,54 @@ void FloatingLiveValuePanel::animateTo(const QRect& target, bool animate) {
   collapsedButton_->setGeometry(inner);
   grip_->move(target.width() - grip_->width(), target.height() - grip_->height());
   grip_->raise();
-  // The face is clipped to the panel's shape.
+  updateShape();
+}
+
+// A circle while collapsed, else corners of 12; never more than half the shown side.
+double FloatingLiveValuePanel::shapeRadius() const {
   const double radius = collapsedFace() ? kCollapsedPanelSide / 2 : 12;
+  return std::min(radius, std::min(width(), height()) / 2.0);
+}
+
+// The face is clipped to the panel's shape as it is shown (also while its size animates), and
+// the shadow follows: the light accent shade at 35 %, 8 pixels down, blur 20 and spread 1 while
+// collapsed, else blur 26 and spread 3.
+void FloatingLiveValuePanel::updateShape() {
+  const double radius = shapeRadius();
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(inner), radius, radius);
+  shape.addRoundedRect(QRectF(rect()), radius, radius);
   setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  if (!shadow_) return;
+  ShapeShadow::Look look;
+  look.color = lightAccent();
+  look.color.setAlphaF(0.35f);
+  look.radius = radius;
+  look.blur = collapsedFace() ? 20 : 26;
+  look.spread = collapsedFace() ? 1 : 3;
+  look.offset = QPoint(0, 8);
+  shadow_->follow(geometry(), look);
+  shadow_->setVisible(isVisible());
+  shadow_->stackUnder(this);
+}
+
+void FloatingLiveValuePanel::moveEvent(QMoveEvent* event) {
+  QFrame::moveEvent(event);
+  updateShape();
+}
+
+void FloatingLiveValuePanel::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  updateShape();
+}
+
+void FloatingLiveValuePanel::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  updateShape();
+}
+
+void FloatingLiveValuePanel::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (shadow_) shadow_->hide();
 }
 
 void FloatingLiveValuePanel::refreshValues() {
@@ -743,7 +811,7 @@ void FloatingLiveValuePanel::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const ThemeColors colors = ThemeColors::current();
   const QColor accent = bar_ ? bar_->accent() : colors.accentBrush;
-  const double radius = collapsedFace() ? height() / 2.0 : 12;
+  const double radius = shapeRadius();
   p.setBrush(colors.surface);
   QColor border = accent;
   border.setAlphaF(0.5);

@@ -16,6 +16,7 @@
 #include "features/live_data/domain/device_live_data_state.h"
 #include "features/live_data/domain/live_view_records.h"
 #include "features/live_data/domain/live_view_rules.h"
+#include "features/live_data/presentation/live_view_motion.h"
 #include "model/config/configuration_state.h"
 
 class QVariantAnimation;
@@ -46,7 +47,7 @@ struct LiveDataHolders {
 };
 
 // The strip of live transmission values under the page: gauges, labels, the user's custom
-// slotNames (docked, or in a floating panel over the window), or nothing, after the "showLiveData"
+// slots (docked, or in a floating panel over the window), or nothing, after the "showLiveData"
 // setting, applied again at every change of the settings. New packets and alert states update
 // the shown values in place, at most once per turn of the event loop.
 class TransmissionStatusBar : public QWidget {
@@ -127,6 +128,8 @@ class TransmissionStatusBar : public QWidget {
   void refresh();
   void applyMode();
   void applyLook();
+  void animateBodyHeight(int from);
+  void releaseBodyHeight();
   void syncCustomOverlay();
   void removeCustomOverlay();
   void persistCustomSlots();
@@ -168,19 +171,22 @@ class TransmissionStatusBar : public QWidget {
   LabelView* labelView_ = nullptr;
   CustomView* dockedView_ = nullptr;
   QVariantAnimation* hoverAnimation_;
+  QVariantAnimation* heightAnimation_;
   std::unique_ptr<AppConfigWatch> settingsWatch_;
   RecordStoreQueue* customStore_;
   QPointer<FloatingLiveValuePanel> overlay_;
   QPointer<QWidget> overlayHost_;
 };
 
-// The custom slotNames floating over the window: "Tune Display" with a collapse and a dock button,
+// The custom slots floating over the window: "Tune Display" with a collapse and a dock button,
 // the slot grid and a resize grip; or, collapsed, a 74 x 74 circle with the slot count. Dragged
-// anywhere inside the window; kept 16 pixels inside its edges at every build.
+// anywhere inside the window; kept 16 pixels inside its edges at every build. Its shadow is a
+// sibling just below it, so that the panel's own shape clips its face and nothing else.
 class FloatingLiveValuePanel : public QFrame {
   Q_OBJECT
  public:
   FloatingLiveValuePanel(TransmissionStatusBar* bar, QWidget* host);
+  ~FloatingLiveValuePanel() override;
   // Recomputes size and place, and updates the face.
   void rebuild(bool animate = true);
   void refreshValues();
@@ -194,13 +200,20 @@ class FloatingLiveValuePanel : public QFrame {
   // Where the panel is heading (the end of a running move).
   QRect targetGeometry() const { return target_; }
   bool collapsedFace() const;
+  ShapeShadow* shadow() const { return shadow_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void installDragFilters();
+  double shapeRadius() const;
+  void updateShape();
   void animateTo(const QRect& target, bool animate);
   QSizeF hostSize() const;
 
@@ -213,6 +226,7 @@ class FloatingLiveValuePanel : public QFrame {
   CustomView* view_;
   QWidget* grip_;
   CollapsedLiveDataButton* collapsedButton_;
+  QPointer<ShapeShadow> shadow_;
   QRect target_;
   QVariantAnimation* moveAnimation_;
   QVariantAnimation* sizeAnimation_;

@@ -491,5 +491,25 @@ TEST(FileLoggingSwitchTest, AppliesASettingOnlyWhenItChangedInTheConnection) {
   EXPECT_EQ(applied, QList<bool>({false, true, true}));
 }
 
+// The user's command in a connection where no view has handed the setting over yet (the bar
+// was made before the unit connected): the first view after it leaves the command standing,
+// a changed setting applies again, and the next connection starts afresh.
+TEST(FileLoggingSwitchTest, TheUsersCommandStandsUntilTheSettingChanges) {
+  FileLoggingSwitch fileLogging;
+  QList<bool> applied;
+  fileLogging.setSetter([&applied](bool on) -> QCoro::Task<> {
+    applied << on;
+    co_return;
+  });
+  fileLogging.newConnection();
+  fileLogging.userCommanded();               // "Stop Logging"
+  runTask(fileLogging.applySetting(true));   // a new bar: noted, not applied
+  runTask(fileLogging.applySetting(true));
+  runTask(fileLogging.applySetting(false));  // the setting changed
+  fileLogging.newConnection();
+  runTask(fileLogging.applySetting(true));
+  EXPECT_EQ(applied, QList<bool>({false, true}));
+}
+
 }  // namespace
 }  // namespace oskro

@@ -14,6 +14,7 @@
 #include "features/live_data/presentation/live_data_alert_badge.h"
 #include "features/live_data/presentation/live_data_alerts_dialog.h"
 #include "features/live_data/presentation/live_value_views.h"
+#include "features/live_data/presentation/live_view_motion.h"
 #include "features/live_data/presentation/performance_gauges.h"
 #include "live_window.h"
 #include "shell/presentation/live_data_entry.h"
@@ -22,6 +23,13 @@ namespace oskro {
 namespace {
 
 using test::waitUntil;
+
+// A picture of an outgoing view still fading inside `w`.
+bool fading(const QWidget* w) {
+  for (auto* picture : w->findChildren<QWidget*>("fadingPicture"))
+    if (picture->isVisible()) return true;
+  return false;
+}
 
 template <class W>
 W* openTop() {
@@ -42,6 +50,18 @@ class BarFlow : public test::LiveWindow {
   }
   bool waitMode(LiveDataDisplayMode mode) {
     return waitUntil([&] { return bar() && bar()->settingsApplied() && bar()->mode() == mode; }, 5000);
+  }
+  // A page without the bar, and back: the bar is made anew.
+  bool makeBarAgain() {
+    QPointer<TransmissionStatusBar> old = bar();
+    app->router->go(routes::dataLogger);
+    if (!waitUntil([&] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return !old;
+        }))
+      return false;
+    app->router->go(routes::home);
+    return waitUntil([&] { return bar() != nullptr; });
   }
   QString pickChannel(const QString& name) {
     LiveChannelPickerDialog* picker = nullptr;
@@ -97,11 +117,30 @@ TEST_P(BarFlow, FillsFollowsSwitchesModesBadgesAlertsAndEmptiesOnUnplug) {
   shot("transmission_bar_gauges_alert");
   ASSERT_TRUE(waitUntil([&] { return !rpmHost->badgeShown(); }, 8000)) << "and falls back below it";
 
-  // The modes follow the settings page.
+  // The modes follow the settings page. The body keeps the gauges' height when the labels come
+  // in and reaches the labels' own height once its size animation ends; meanwhile a picture of
+  // the gauges fades out over the labels fading in.
+  const int gaugeHeight = bar()->body()->height();
+  int heightAtSwitch = -1;
+  bool gaugesFading = false;
+  QMetaObject::Connection atSwitch = QObject::connect(bar(), &TransmissionStatusBar::settingsAppliedChanged, [&] {
+    if (heightAtSwitch >= 0 || bar()->mode() != LiveDataDisplayMode::showAsLabel) return;
+    heightAtSwitch = bar()->body()->maximumHeight();
+    gaugesFading = fading(bar()->body());
+  });
   setMode("Label");
   ASSERT_TRUE(waitMode(LiveDataDisplayMode::showAsLabel));
+  QObject::disconnect(atSwitch);
   ASSERT_TRUE(waitUntil([&] { return bar()->labelView() && bar()->labelView()->isVisible(); }));
   EXPECT_FALSE(bar()->gaugeView()->isVisible());
+  EXPECT_EQ(heightAtSwitch, gaugeHeight);
+  EXPECT_TRUE(gaugesFading);
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* body = bar()->body();
+    return body->maximumHeight() == QWIDGETSIZE_MAX && body->height() == body->sizeHint().height() &&
+           !fading(body) && !bar()->labelView()->graphicsEffect();
+  })) << "the size animation and the cross-fade end";
+  EXPECT_LT(bar()->body()->height(), gaugeHeight);
   ASSERT_TRUE(waitUntil([&] { return bar()->labelView()->valueText(3).endsWith(" Nm"); }));
   shot("transmission_bar_labels");
   setMode("Hidden");
@@ -160,6 +199,19 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   EXPECT_EQ(bar()->customState().slotNames, QStringList{rpmName});
   const QSize window = app->window->size();
   EXPECT_EQ(panel->targetGeometry().size(), customPanelSize(std::nullopt, QSizeF(window)).toSize());
+  // The shadow lies just below the panel, in the light accent shade, 8 pixels down.
+  auto shadowFollows = [&] {
+    ShapeShadow* shadow = panel->shadow();
+    if (!shadow || !shadow->isVisible() || shadow->shape() != panel->geometry()) return false;
+    const QWidget* parent = panel->parentWidget();
+    const int below = parent->children().indexOf(shadow), above = parent->children().indexOf(panel);
+    return below >= 0 && below < above;
+  };
+  ASSERT_TRUE(waitUntil(shadowFollows));
+  EXPECT_EQ(panel->shadow()->look().offset, QPoint(0, 8));
+  EXPECT_EQ(panel->shadow()->look().blur, 26);
+  EXPECT_EQ(panel->shadow()->look().spread, 3);
+  EXPECT_NEAR(panel->shadow()->look().color.alphaF(), 0.35, 0.01);
   shot("floating_panel_expanded");
 
   // Dragged with the mouse, stopped 16 pixels inside the window.
@@ -174,22 +226,40 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   }
   QTest::mouseRelease(header, Qt::LeftButton, {}, start + QPoint(-2000, -2000));
   EXPECT_EQ(panel->pos(), QPoint(16, 16));
+  EXPECT_TRUE(shadowFollows()) << "the shadow moves with the drag";
   ASSERT_TRUE(waitUntil([&] { return bar()->storesIdle(); }));
   EXPECT_TRUE(bar()->lastStoredCustomState()->contains(R"("x":16.0,"y":16.0)"));
 
-  // Collapse keeps the right edge.
+  // Collapse keeps the right edge. The expanded face fades and shrinks away as a picture while
+  // the circle fades and grows in; then only the circle is left, with the smaller shadow.
   const int right = panel->targetGeometry().right();
   static_cast<QToolButton*>(panel->collapseButton())->click();
+  EXPECT_TRUE(fading(panel));
+  EXPECT_FALSE(panel->customView()->isVisible());
+  auto* growing = dynamic_cast<FadeScaleEffect*>(panel->collapsedButton()->graphicsEffect());
+  ASSERT_TRUE(growing);
+  EXPECT_LT(growing->scale(), 1.0);
   ASSERT_TRUE(waitUntil([&] { return panel->collapsedFace() && panel->targetGeometry().width() == 74; }));
   EXPECT_EQ(panel->targetGeometry().right(), right);
+  ASSERT_TRUE(waitUntil([&] {
+    return panel->geometry() == panel->targetGeometry() && !fading(panel) &&
+           !panel->collapsedButton()->graphicsEffect() && shadowFollows();
+  })) << "the switch of faces ends";
+  EXPECT_EQ(panel->shadow()->look().blur, 20);
+  EXPECT_EQ(panel->shadow()->look().spread, 1);
   EXPECT_EQ(panel->collapsedButton()->countText(), "1");
   EXPECT_TRUE(panel->collapsedButton()->live());
   shot("floating_panel_collapsed");
   // Expand and dock: the slots move into the bar.
   panel->collapsedButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !panel->collapsedFace(); }));
+  QPointer<ShapeShadow> shadow = panel->shadow();
   static_cast<QToolButton*>(panel->dockButton())->click();
   ASSERT_TRUE(waitUntil([&] { return !bar()->floatingPanel() && bar()->bodyShown(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !shadow;
+  })) << "the shadow goes with the panel";
   ASSERT_TRUE(waitUntil([&] { return bar()->dockedCustomView() && bar()->dockedCustomView()->cards().size() == 1; }));
   shot("transmission_bar_custom_docked");
   ASSERT_TRUE(waitUntil([&] { return bar()->storesIdle(); }));
@@ -197,14 +267,8 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   EXPECT_TRUE(stored.contains(R"("floating":false,"collapsed":false)")) << stored.toStdString();
 
   // A page without the bar, and back: a new bar loads the same slots.
-  QPointer<TransmissionStatusBar> old = bar();
-  app->router->go(routes::dataLogger);
-  ASSERT_TRUE(waitUntil([&] {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !old;
-  }));
-  app->router->go(routes::home);
-  ASSERT_TRUE(waitUntil([&] { return bar() && bar()->customLoaded(); }));
+  ASSERT_TRUE(makeBarAgain());
+  ASSERT_TRUE(waitUntil([&] { return bar()->customLoaded(); }));
   EXPECT_EQ(bar()->customState().slotNames, QStringList{rpmName});
   EXPECT_FALSE(bar()->customState().floating);
   // Floating again shows the expanded face where it was left.
@@ -212,6 +276,44 @@ TEST_P(BarFlow, CustomSlotsFloatDragCollapseDockAndSurviveANewBar) {
   ASSERT_TRUE(waitUntil([&] { return bar()->floatingPanel() != nullptr; }));
   EXPECT_FALSE(bar()->floatingPanel()->collapsedFace());
   EXPECT_EQ(bar()->floatingPanel()->targetGeometry().topLeft(), QPoint(16, 16));
+}
+
+// File logging has one owner, the main window's flag: a bar made again applies an unchanged
+// "saveLogsToFile" setting without undoing the user's "Stop Logging". Settings saved quickly one
+// after another end on the last.
+TEST_P(BarFlow, ANewBarKeepsTheUsersLoggingCommandAndQuickSettingsEndOnTheLast) {
+  AppConfig settings;
+  settings.saveLogsToFile = true;
+  startConnected(settings);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(waitUntil([&] { return home()->liveLogSaving() && liveData().fileLoggingEnabled(); }, 8000))
+      << "the setting turns logging on";
+  ASSERT_TRUE(waitUntil([&] { return home()->command("Stop Logging") != nullptr; }));
+  home()->command("Stop Logging")->click();
+  ASSERT_TRUE(waitUntil([&] { return !home()->liveLogSaving() && !liveData().fileLoggingEnabled(); }));
+
+  ASSERT_TRUE(makeBarAgain());
+  ASSERT_TRUE(waitUntil([&] { return bar()->settingsApplied(); }));
+  QTest::qWait(100);
+  EXPECT_FALSE(home()->liveLogSaving());
+  EXPECT_FALSE(liveData().fileLoggingEnabled());
+  EXPECT_TRUE(home()->command("Start Logging"));
+
+  const std::vector<LiveDataDisplayMode> modes = {LiveDataDisplayMode::showAsLabel, LiveDataDisplayMode::hide,
+                                                   LiveDataDisplayMode::custom, LiveDataDisplayMode::showAsGauge,
+                                                   LiveDataDisplayMode::showAsLabel, LiveDataDisplayMode::custom};
+  std::vector<QCoro::Task<>> saves;
+  for (LiveDataDisplayMode mode : modes) {
+    settings.showLiveData = mode;
+    settings.themeModeIndex = int(GetParam());
+    saves.push_back(AppConfigStore::save(settings));
+  }
+  for (auto& save : saves) test::runTask(std::move(save));
+  ASSERT_TRUE(waitMode(modes.back()));
+  QTest::qWait(200);
+  EXPECT_EQ(bar()->mode(), modes.back()) << "no earlier load lands after the last";
+  EXPECT_TRUE(bar()->floatingPanel()) << "the last mode's floating panel stands";
+  EXPECT_FALSE(liveData().fileLoggingEnabled()) << "the unchanged setting is not applied again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, BarFlow, ::testing::Values(ThemeMode::dark, ThemeMode::light),
