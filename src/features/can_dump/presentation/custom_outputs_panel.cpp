@@ -17,6 +17,7 @@
 #include "features/can_dump/domain/candump_bloc.h"
 #include "features/can_dump/presentation/can_dump_theme.h"
 #include "features/configuration/domain/configuration_cubit.h"
+#include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/config/config_deserialize.h"
 #include "model/config/configuration_state.h"
 #include "model/device_parameter.h"
@@ -245,6 +246,28 @@ void CustomOutputsPanel::editChannel(CanbusOutput* output) {
   dialog->body()->addLayout(row);
   // Every keystroke renames the output at once; nothing is rolled back on "Close".
   connect(alias, &QLineEdit::textEdited, dialog, [output](const QString& text) { output->setItemName(text); });
+  // The output's settings, edited in place.
+  auto config = ConfigurationStateX::config(configuration_->state());
+  const QList<ConnectorPin> pins =
+      config->deviceType.connectors.isEmpty() ? QList<ConnectorPin>{} : config->deviceType.connectors.first().pins;
+  QPointer<QLineEdit> aliasRef(alias);
+  const auto onRename = [aliasRef](IODevice* device, const QString& name) {
+    device->setItemName(name);
+    if (aliasRef) aliasRef->setText(device->itemName());
+  };
+  auto* tree = new ParameterTreeView;
+  tree->setObjectName(QStringLiteral("canSignalTree"));
+  auto item = ParameterTreeItemBuilder::build(palette().color(QPalette::Highlight), 0, &config->ioDeviceModel(), onRename,
+                                              output->deviceParameter(), pins,
+                                              {.isTopLevel = true, .onRemove = {}, .removable = false});
+  tree->setExpanded(item->key, true);
+  tree->setItems({item});
+  auto* treeScroll = new QScrollArea;
+  treeScroll->setWidgetResizable(true);
+  treeScroll->setFixedHeight(420);
+  treeScroll->setMinimumWidth(560);
+  treeScroll->setWidget(tree);
+  dialog->body()->addWidget(treeScroll);
   QPointer<CustomOutputsPanel> self(this);
   dialog->addButton(QStringLiteral("Close"), false, [dialog] { dialog->reject(); });
   dialog->addButton(QStringLiteral("Save"), true, [dialog, alias, output, self] {
