@@ -307,7 +307,10 @@ void CanExpertModeView::rebuildPlots() {
     const SeriesMap empty;
     const SeriesMap& series = std::size_t(i) < seriesByPlot_.size() ? seriesByPlot_[std::size_t(i)] : empty;
     QWidget* pane = std::size_t(i) < panes_.size() ? panes_[std::size_t(i)] : nullptr;
-    if (series.isEmpty()) {
+    bool anySample = false;
+    for (const auto& entry : series)
+      if (!entry.second.isEmpty()) anySample = true;
+    if (!anySample) {
       const QString text = plotCount_ == 1 ? QStringLiteral("No decoded samples yet.")
                                            : QStringLiteral("Plot %1: no decoded samples yet.").arg(i + 1);
       auto* label = qobject_cast<QLabel*>(pane);

@@ -156,7 +156,13 @@ class CanSignalRow : public QFrame {
       });
       QObject::connect(edit, &QLineEdit::textEdited, this, [this, key, timer](const QString& text) {
         auto apply = applyText(key, text);
-        if (!apply) return;  // the text stays as typed, the signal as it was
+        if (!apply) {
+          // The text stays as typed, the signal as it was: what this field typed before is
+          // superseded by the text that does not read.
+          pending_.remove(key);
+          timer->stop();
+          return;
+        }
         pending_[key] = apply;
         timer->start();
       });

@@ -148,7 +148,8 @@ void CustomInputsPanel::refresh() {
     row->setObjectName(QStringLiteral("rxGroup"));
     row->setProperty("key", key);
     row->setStyleSheet(QStringLiteral("#rxGroup { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
-    row->onTap = [this, key] { toggleGroup(key); };
+    // After the press: the redraw replaces the row that was pressed.
+    row->onTap = [this, key] { QTimer::singleShot(0, this, [this, key] { toggleGroup(key); }); };
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(6, 4, 6, 4);
     auto* chevron = new QLabel;

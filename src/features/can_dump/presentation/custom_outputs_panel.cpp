@@ -136,7 +136,8 @@ void CustomOutputsPanel::refresh() {
     row->setObjectName(QStringLiteral("txFrame"));
     row->setProperty("key", key);
     row->setStyleSheet(QStringLiteral("#txFrame { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
-    row->onTap = [this, key] { toggleFrame(key); };
+    // After the press: the redraw replaces the row that was pressed.
+    row->onTap = [this, key] { QTimer::singleShot(0, this, [this, key] { toggleFrame(key); }); };
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(6, 4, 6, 4);
     auto* chevron = new QLabel;

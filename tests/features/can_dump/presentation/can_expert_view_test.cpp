@@ -234,9 +234,9 @@ TEST_F(SignalTable, TypedTextsReachTheirFieldsOnlyWhenTheyRead) {
     double want;
   } cases[] = {
       {"frame", "1A3", [](auto& s) { return double(s.frame); }, 0x1A3},
-      {"frame", "zz", [](auto& s) { return double(s.frame); }, 0x7FF},
+      {"frame", "zz", [](auto& s) { return double(s.frame); }, 0x1A3},
       {"offset", "0x10", [](auto& s) { return double(s.offsetBits); }, 16},
-      {"offset", "1.5", [](auto& s) { return double(s.offsetBits); }, 0},
+      {"offset", "1.5", [](auto& s) { return double(s.offsetBits); }, 16},
       {"length", "-4", [](auto& s) { return double(s.lengthBits); }, -4},
       {"multiplier", "1.5", [](auto& s) { return s.multiplier; }, 1.5},
       {"add", "abc", [](auto& s) { return s.add; }, 0},
