@@ -121,6 +121,7 @@ void CustomInputsPanel::refresh() {
   chevron_->setIcon(themedIcon(expanded_ ? Icon::chevronDown : Icon::chevronRight, palette().color(QPalette::Text)));
   scroll_->setVisible(expanded_);
   values_.clear();
+  shownSignature_ = listSignature();
   while (QLayoutItem* item = list_->takeAt(0)) {
     delete item->widget();
     delete item;
@@ -203,22 +204,23 @@ void CustomInputsPanel::refresh() {
   list_->addStretch(1);
 }
 
-void CustomInputsPanel::refreshValues() {
-  // The structure follows the model: a model changed by the holder redraws the whole list.
+// What the list is drawn from: the groups, their inputs and names.
+QString CustomInputsPanel::listSignature() const {
   IODeviceModel* m = model();
-  std::size_t inputs = 0;
-  if (m)
-    for (const auto& g : groupCanInputs(*m)) inputs += expandedGroups_.contains(g.key.text()) ? g.members.size() : 0;
-  bool stale = inputs != values_.size();
-  for (const auto& [label, input] : values_) {
-    if (!label) continue;
-    bool present = false;
-    if (m)
-      for (const auto& d : m->devices())
-        if (d.get() == input) present = true;
-    if (!present) stale = true;
+  if (!m) return {};
+  QString out;
+  for (const auto& g : groupCanInputs(*m)) {
+    out += g.key.text() + QLatin1Char('[');
+    for (const CanbusSignalInput* input : g.members)
+      out += QString::number(quintptr(input), 16) + QLatin1Char(':') + input->itemName() + QLatin1Char(';');
+    out += QLatin1Char(']');
   }
-  if (stale) return refresh();
+  return out;
+}
+
+void CustomInputsPanel::refreshValues() {
+  // A model changed by the capture holder redraws the whole list; otherwise only the values.
+  if (listSignature() != shownSignature_) return refresh();
   for (const auto& [label, input] : values_)
     if (label) label->setText(formatInputValue(bloc_.state(), *input));
 }

@@ -51,6 +51,7 @@ class CustomInputsPanel : public QWidget {
  private:
   IODeviceModel* model() const;
   void refreshValues();
+  QString listSignature() const;
 
   CandumpBloc& bloc_;
   QPointer<ConfigurationCubit> configuration_;
@@ -65,6 +66,7 @@ class CustomInputsPanel : public QWidget {
   QWidget* body_;
   QVBoxLayout* list_;
   std::vector<std::pair<QPointer<QLabel>, CanbusSignalInput*>> values_;
+  QString shownSignature_;
   QTimer valuesTimer_;
 };
 

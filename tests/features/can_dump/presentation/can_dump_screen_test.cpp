@@ -615,7 +615,8 @@ TEST_F(CanWindow, ReceiveInputsAreAddedShownLiveEditedAndDeleted) {
   auto* ask = qobject_cast<ConfirmationDialog*>(waitForDialog("Delete CAN Bus Input"));
   ASSERT_TRUE(ask);
   ask->confirmButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return inputs().empty() && panel->groupTitles().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return inputs().empty() && panel->groupTitles().isEmpty(); }))
+      << inputs().size() << " " << panel->groupTitles().join(",").toStdString();
 }
 
 TEST_F(CanWindow, TypingIdentifiersAndCancellingRegistersNothing) {
