@@ -106,6 +106,7 @@ AddCustomInputDialog::AddCustomInputDialog(CandumpBloc& bloc, ConfigurationCubit
 
   auto* frame = new QComboBox;
   frame->setObjectName(QStringLiteral("frame"));
+  can_dump_theme::compactChoice(frame);
   frame->addItem(QStringLiteral("Standard"), int(FrameType::ftStandard));
   frame->addItem(QStringLiteral("Extended"), int(FrameType::ftExtended));
   frame->setCurrentIndex(int(frameType));
@@ -216,7 +217,8 @@ AddCustomInputDialog::AddCustomInputDialog(CandumpBloc& bloc, ConfigurationCubit
   previewColumn->setContentsMargins(0, 0, 0, 0);
   grid_ = new BytesPreviewGrid;
   grid_->setObjectName(QStringLiteral("bytesPreview"));
-  previewColumn->addWidget(grid_, 0, Qt::AlignHCenter);
+  grid_->setMinimumHeight(70);
+  previewColumn->addWidget(grid_);
   auto* values = new QHBoxLayout;
   raw_ = new QLabel;
   raw_->setObjectName(QStringLiteral("raw"));

@@ -135,6 +135,7 @@ class CanSignalRow : public QFrame {
     const auto& cols = CanSignalTable::columns();
     bus_ = new QComboBox;
     bus_->setObjectName(QStringLiteral("bus"));
+    can_dump_theme::compactChoice(bus_);
     QObject::connect(bus_, &QComboBox::activated, this, [this](int index) {
       const QVariant v = bus_->itemData(index);
       if (!v.isValid()) return;
@@ -144,6 +145,7 @@ class CanSignalRow : public QFrame {
     for (const QString& key : kTextKeys) {
       auto* edit = new QLineEdit(fieldText(*signal_, key));
       edit->setObjectName(key);
+      edit->setCursorPosition(0);
       texts_[key] = edit;
       auto* timer = new QTimer(this);
       timer->setSingleShot(true);
@@ -187,6 +189,7 @@ class CanSignalRow : public QFrame {
     l->addWidget(cell(texts_["add"], cols[5].second));
     mode_ = new QComboBox;
     mode_->setObjectName(QStringLiteral("mode"));
+    can_dump_theme::compactChoice(mode_);
     for (int i = 0; i < 6; ++i) mode_->addItem(can_signal_mode::label(can_signal_mode::fromIndex(i)), i);
     QObject::connect(mode_, &QComboBox::activated, this, [this](int index) {
       if (index < 0) return;
@@ -201,6 +204,7 @@ class CanSignalRow : public QFrame {
     l->addWidget(cell(show_, cols[7].second, Qt::AlignCenter));
     plot_ = new QComboBox;
     plot_->setObjectName(QStringLiteral("plot"));
+    can_dump_theme::compactChoice(plot_);
     QObject::connect(plot_, &QComboBox::activated, this, [this](int index) {
       if (index < 0) return;
       table_.replaceAt(position(), [index](CanSignalDefinition& s) { s.plotIndex = index; });

@@ -839,22 +839,23 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   openPage();
   ASSERT_TRUE(waitUntil([&] { return liveRowsFilled(); }));
 
-  // Expert mode over the live capture: two plots, a counting byte in each.
-  trigger("Expert Mode");
-  auto* view = screen()->findChild<CanExpertModeView*>();
-  ASSERT_TRUE(view);
-  EXPECT_TRUE(view->isLive());
-  auto first = view->signalList()[0];
-  first->bus = 0;
+  // Expert mode over the live capture: two plots, a counting byte in each (the signals
+  // defined before, as a dump tab would have left them).
+  auto first = std::make_shared<CanSignalDefinition>();
+  first->id = "sig-0";
   first->frame = 0x123;
-  view->addSignal();
-  auto second = view->signalList()[1];
+  auto second = std::make_shared<CanSignalDefinition>();
+  second->id = "sig-1";
   second->bus = 1;
   second->frame = 0x18DAF110;
   second->offsetBits = 16;
   second->plotIndex = 1;
+  screen()->signalDefinitions()->setValue({first, second});
+  trigger("Expert Mode");
+  auto* view = screen()->findChild<CanExpertModeView*>();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->isLive());
   view->addPlot();
-  view->onSignalsChanged(view->signalList());
   ASSERT_TRUE(waitUntil([&] { return view->chart(0) && view->chart(1); }, 5000));
   EXPECT_NE(view->analysis().value(first->id), "No matching frames");
   EXPECT_EQ(screen()->signalDefinitions()->value().size(), 2u);
@@ -879,6 +880,11 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   inputs->toggleGroup("1:291:0");
   screen()->outputsPanel()->toggleFrame("2:256:0");
   ASSERT_TRUE(waitUntil([&] { return inputs->valueRows().size() == 1 && inputs->valueRows()[0].second == "34"; }));
+  appTheme().setMode(look_);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* row = inputs->findChild<QWidget*>("rxInput");
+    return row && row->isVisible();
+  }));
   shot(app->window.get(), "side_panels");
 
   // The channel edit dialog with the output's settings.
