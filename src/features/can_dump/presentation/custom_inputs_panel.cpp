@@ -18,6 +18,7 @@
 #include "features/can_dump/domain/candump_bloc.h"
 #include "features/can_dump/presentation/add_custom_input_dialog.h"
 #include "features/can_dump/presentation/can_dump_theme.h"
+#include "features/can_dump/presentation/can_panel_parts.h"
 #include "features/can_dump/presentation/can_rx_form.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "model/config/config_deserialize.h"
@@ -31,26 +32,9 @@ namespace oskro {
 
 namespace {
 
-QToolButton* iconButton(Icon icon, const QString& name) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setAutoRaise(true);
-  b->setIcon(themedIcon(icon, b->palette().color(QPalette::Text)));
-  return b;
-}
-
-QString muted() { return can_dump_theme::isDark() ? QStringLiteral("#9A9A9A") : QStringLiteral("#6E6E6E"); }
-
-// A row that reports a press anywhere outside its buttons.
-class TapRow : public QFrame {
- public:
-  std::function<void()> onTap;
-
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && onTap) onTap();
-  }
-};
+using can_panel::iconButton;
+using can_panel::muted;
+using can_panel::TapRow;
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include "features/can_dump/domain/can_rx_groups.h"
 #include "features/can_dump/domain/candump_bloc.h"
 #include "features/can_dump/presentation/can_dump_theme.h"
+#include "features/can_dump/presentation/can_panel_parts.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/config/config_deserialize.h"
@@ -30,25 +31,9 @@ namespace {
 
 qint64 valueOf(const DeviceParameter* p) { return p ? p->intValue().value_or(0) : 0; }
 
-QToolButton* iconButton(Icon icon, const QString& name) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setAutoRaise(true);
-  b->setIcon(themedIcon(icon, b->palette().color(QPalette::Text)));
-  return b;
-}
-
-QString muted() { return can_dump_theme::isDark() ? QStringLiteral("#9A9A9A") : QStringLiteral("#6E6E6E"); }
-
-// A row that reports a press anywhere outside its buttons.
-class TapRow : public QFrame {
- public:
-  std::function<void()> onTap;
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && onTap) onTap();
-  }
-};
+using can_panel::iconButton;
+using can_panel::muted;
+using can_panel::TapRow;
 
 }  // namespace
 

@@ -272,7 +272,8 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
     kind->setObjectName(QStringLiteral("kind"));
     for (const auto& k : txChannelKinds()) kind->addItem(k.label, k.id);
     kind->setCurrentIndex(kindIds_[std::size_t(i)]);
-    kind->setFixedWidth(150);
+    kind->setFixedWidth(160);
+    can_dump_theme::compactChoice(kind);
     connect(kind, &QComboBox::activated, this, [this, i, kind](int index) {
       if (index < 0) return;
       kindIds_[std::size_t(i)] = kind->itemData(index).toInt();
@@ -292,6 +293,7 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
     auto* scale = new QComboBox;
     scale->addItem(QStringLiteral("*1"));
     scale->setFixedWidth(60);
+    can_dump_theme::compactChoice(scale);
     r->addWidget(label);
     r->addWidget(kind);
     r->addWidget(name, 1);
