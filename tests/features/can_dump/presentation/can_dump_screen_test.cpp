@@ -899,6 +899,17 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   shot(channel, "tx_channel_dialog");
   channel->button("Close")->click();
 
+  // The transmit dialog with a channel bound to a controller output.
+  screen()->outputsPanel()->findChild<QPushButton*>("addTxFrame")->click();
+  auto* tx = qobject_cast<SendMessageDialog*>(waitForDialog("New CANbus Transmit Frame (tx)"));
+  ASSERT_TRUE(tx);
+  choose(tx->channelKind(0), 2);
+  retype(tx->channelName(0), "rpm");
+  ControllerParameters solenoid(nullptr, "Solenoid A", {.parameterType = ParameterKind::outputDevice});
+  tx->bindChannel(1, {&solenoid, "Shift / Solenoid A"});
+  shot(tx, "tx_dialog");
+  tx->button("Cancel")->click();
+
   enumerator->unplugAll();
   ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<CandumpIdle>(bloc().state()); }));
 }
