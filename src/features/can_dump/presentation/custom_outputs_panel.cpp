@@ -243,11 +243,13 @@ void CustomOutputsPanel::editChannel(CanbusOutput* output) {
   };
   auto* tree = new ParameterTreeView;
   tree->setObjectName(QStringLiteral("canSignalTree"));
-  auto item = ParameterTreeItemBuilder::build(palette().color(QPalette::Highlight), 0, &config->ioDeviceModel(), onRename,
-                                              output->deviceParameter(), pins,
+  // The look's highlight, faint enough to read the rows on.
+  QColor fill = palette().color(QPalette::Highlight);
+  fill.setAlphaF(0.18f);
+  auto item = ParameterTreeItemBuilder::build(fill, 0, &config->ioDeviceModel(), onRename, output->deviceParameter(), pins,
                                               {.isTopLevel = true, .onRemove = {}, .removable = false});
-  tree->setExpanded(item->key, true);
   tree->setItems({item});
+  tree->setExpanded(item->key, true);
   auto* treeScroll = new QScrollArea;
   treeScroll->setWidgetResizable(true);
   treeScroll->setFixedHeight(420);
