@@ -106,6 +106,8 @@ constexpr std::array kIcons{
     IconEntry{Icon::myLocation, "myLocation", 0xe55c},    // my_location
     IconEntry{Icon::aspectRatio, "aspectRatio", 0xe85b},  // aspect_ratio
     IconEntry{Icon::viewQuilt, "viewQuilt", 0xe8f1},      // view_quilt
+    // CAN dump
+    IconEntry{Icon::contentCopy, "contentCopy", 0xe14d},  // content_copy
 };
 
 constexpr bool tableFollowsTheEnum() {
@@ -114,7 +116,7 @@ constexpr bool tableFollowsTheEnum() {
   return true;
 }
 static_assert(tableFollowsTheEnum(), "every icon has its row, in the order of the enum");
-static_assert(static_cast<std::size_t>(Icon::viewQuilt) + 1 == kIcons.size(), "every icon has its row");
+static_assert(static_cast<std::size_t>(Icon::contentCopy) + 1 == kIcons.size(), "every icon has its row");
 
 const IconEntry& entryOf(Icon icon) { return kIcons[static_cast<std::size_t>(icon)]; }
 

@@ -109,6 +109,8 @@ enum class Icon {
   myLocation,
   aspectRatio,
   viewQuilt,
+  // CAN dump
+  contentCopy,
 };
 
 // The file the icons are drawn from, as the Debian package installs it.

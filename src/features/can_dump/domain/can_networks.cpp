@@ -57,4 +57,14 @@ bool matchesFrameIdFilter(std::uint32_t msgId, const QString& filterText) {
   return QString::number(msgId, 16).startsWith(filter);
 }
 
+CanIdCheck checkFrameId(const QString& text, bool extended) {
+  const std::optional<qint64> id = parseCanIdSafe(text);
+  if (!id) return {std::nullopt, QStringLiteral("Invalid number \"%1\".").arg(text.trimmed())};
+  if (extended && (*id < 0 || *id > 0x1FFFFFFF))
+    return {std::nullopt, QStringLiteral("Extended IDs must be between 0x0 and 0x1FFFFFFF.")};
+  if (!extended && (*id < 0 || *id > 0x7FF))
+    return {std::nullopt, QStringLiteral("Standard IDs must be between 0x000 and 0x7FF.")};
+  return {id, {}};
+}
+
 }  // namespace oskro

@@ -16,6 +16,14 @@ class ConfigDeserialize;
 // else a decimal integer with an optional sign. Nothing for anything else.
 std::optional<qint64> parseCanIdSafe(const QString& text);
 
+// A frame identifier typed into a frame dialog, checked against its frame type: the value, or
+// the message that says why it cannot be used.
+struct CanIdCheck {
+  std::optional<qint64> id;
+  QString error;
+};
+CanIdCheck checkFrameId(const QString& text, bool extended);
+
 // The networks of the configuration's model that sit on the CAN pins of its device type,
 // ascending by CAN ID; a pin channel without a network is skipped. Empty without a configuration.
 std::vector<CanbusNetwork*> getCanNetworks(const ConfigDeserialize* config);

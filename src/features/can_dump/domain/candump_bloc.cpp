@@ -20,6 +20,13 @@ DeviceHandoff<T> DeviceHandoff<T>::of(std::unique_ptr<T> device) {
   h.box = std::make_shared<std::unique_ptr<T>>(std::move(device));
   return h;
 }
+template <typename T>
+DeviceHandoff<T> DeviceHandoff<T>::inPlace(T* device) {
+  DeviceHandoff<T> h;
+  h.id = device ? device->id : 0;
+  h.existing = device;
+  return h;
+}
 template struct DeviceHandoff<CanbusSignalInput>;
 template struct DeviceHandoff<CanbusOutput>;
 
@@ -298,7 +305,10 @@ template <typename Device>
 void CandumpBloc::applyDevice(DeviceHandoff<Device> handoff, bool replaceInPlace) {
   if (!ioModel_) return;
   std::unique_ptr<Device> device = handoff.take();
-  if (!device) return;
+  if (!device) {
+    if (handoff.existing) republish();
+    return;
+  }
   const qint64 id = device->id;
   std::vector<IODevice*> same;
   for (const auto& d : ioModel_->devices())

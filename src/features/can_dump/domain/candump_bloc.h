@@ -27,8 +27,11 @@ template <typename T>
 struct DeviceHandoff {
   std::shared_ptr<std::unique_ptr<T>> box;
   qint64 id = 0;
+  // A device of the model changed where it stands: nothing moves, the state is published.
+  T* existing = nullptr;
 
   static DeviceHandoff of(std::unique_ptr<T> device);
+  static DeviceHandoff inPlace(T* device);
   std::unique_ptr<T> take() const { return box ? std::move(*box) : nullptr; }
 };
 

@@ -24,7 +24,10 @@
 #include "features/can_dump/presentation/can_expert_view_seam.h"
 #include "features/can_dump/presentation/can_frame_table.h"
 #include "features/can_dump/presentation/can_settings_dialog.h"
+#include "features/can_dump/presentation/add_custom_input_dialog.h"
+#include "features/can_dump/presentation/custom_inputs_panel.h"
 #include "features/can_dump/presentation/custom_outputs_panel.h"
+#include "features/can_dump/presentation/send_message_dialog.h"
 #include "features/can_dump/presentation/import_candump_dialog.h"
 #include "features/can_dump/presentation/imported_dump_tab.h"
 #include "features/can_dump/presentation/resizable_split.h"
@@ -40,50 +43,9 @@ namespace {
 
 const QString kConnectFirst = QStringLiteral("Please connect device");
 
-// The receive panel joins through canSidePanelFactory; the transmit panel is ours.
-QWidget* defaultSidePanel(const CanSidePanelArgs& args, QWidget* parent) {
-  auto* panel = new QWidget(parent);
-  panel->setObjectName(QStringLiteral("canSidePanel"));
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
-  auto* receive = new QFrame;
-  receive->setObjectName(QStringLiteral("customInputsPlaceholder"));
-  auto* receiveLayout = new QVBoxLayout(receive);
-  auto* heading = new QLabel(QStringLiteral("RX"));
-  QFont f = heading->font();
-  f.setWeight(QFont::DemiBold);
-  heading->setFont(f);
-  receiveLayout->addWidget(heading);
-  receiveLayout->addStretch(1);
-  layout->addWidget(receive, 1);
-  CandumpBloc* bloc = args.bloc;
-  auto* outputs = new CustomOutputsPanel(
-      *bloc, args.configuration,
-      [panel, bloc] { canTxFrameDialogOpener()(panel, *bloc, {}); },
-      [panel, bloc](const std::vector<CanbusOutput*>& group) { canTxFrameDialogOpener()(panel, *bloc, group); });
-  layout->addWidget(outputs, 1);
-  return panel;
-}
-
 bool streamingOf(const CandumpState& state) { return std::holds_alternative<CandumpStreaming>(state); }
 
 }  // namespace
-
-CanSidePanelFactory& canSidePanelFactory() {
-  static CanSidePanelFactory factory = defaultSidePanel;
-  return factory;
-}
-
-CanTxFrameDialogOpener& canTxFrameDialogOpener() {
-  static CanTxFrameDialogOpener opener = [](QWidget*, CandumpBloc&, const std::vector<CanbusOutput*>&) {};
-  return opener;
-}
-
-CanRxGroupDialogOpener& canRxGroupDialogOpener() {
-  static CanRxGroupDialogOpener opener = [](QWidget*, CandumpBloc&) {};
-  return opener;
-}
 
 // A rounded pill with a coloured dot and "LABEL: VALUE".
 class StatusChip : public QWidget {
@@ -145,8 +107,7 @@ CanDumpScreen::CanDumpScreen(CandumpBloc& bloc, SerialDeviceCubit& serial, Confi
   });
   connect(tabs_, &QTabWidget::tabCloseRequested, this, [this](int index) { closeTab(index); });
 
-  CanSidePanelArgs panelArgs{&bloc_, configuration_, [this] { refreshNetworks(); }};
-  QWidget* side = canSidePanelFactory()(panelArgs, nullptr);
+  QWidget* side = buildSidePanel();
   split_ = new ResizableSplit(side, tabs_, 0.0, 260, 320, 8);
   split_->setObjectName(QStringLiteral("canDumpSplit"));
   auto* card = new QFrame;
@@ -251,7 +212,7 @@ void CanDumpScreen::buildToolbar(QWidget* host) {
   commands_->addSeparator();
   add(QStringLiteral("settings"), Icon::settings, [this] { openSettings(); });
   commands_->addSeparator();
-  add(QStringLiteral("customInput"), Icon::add, [this] { canRxGroupDialogOpener()(this, bloc_); });
+  add(QStringLiteral("customInput"), Icon::add, [this] { openRxGroupDialog(std::nullopt, std::nullopt, std::nullopt, false); });
   commands_->addSeparator();
   add(QStringLiteral("importDump"), Icon::download, [this] { openImportDialog(); });
   commands_->addSeparator();
@@ -610,6 +571,61 @@ void CanDumpScreen::handleIncomingImport(const std::shared_ptr<const PendingFile
     if (self) self->replaceCurrentImportedTab(pending->name, pending->bytes);
   });
   dialog->open();
+}
+
+QWidget* CanDumpScreen::buildSidePanel() {
+  auto* panel = new QWidget;
+  panel->setObjectName(QStringLiteral("canSidePanel"));
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  inputsPanel_ = new CustomInputsPanel(
+      bloc_, configuration_, [this] { openRxGroupDialog(std::nullopt, std::nullopt, std::nullopt, false); },
+      [this](CanbusSignalInput* input) { openInputDialog(input); },
+      [this](qint64 canId, qint64 frameId, FrameType type) { openRxGroupDialog(canId, frameId, type, true); });
+  outputsPanel_ = new CustomOutputsPanel(
+      bloc_, configuration_, [this] { openTxFrameDialog({}); },
+      [this](const std::vector<CanbusOutput*>& group) { openTxFrameDialog(group); });
+  layout->addWidget(inputsPanel_, 1);
+  layout->addWidget(outputsPanel_, 1);
+  return panel;
+}
+
+void CanDumpScreen::afterDialog(QDialog* dialog, std::function<bool()> changed) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QPointer<CanDumpScreen> self(this);
+  connect(dialog, &QDialog::finished, this, [self, changed = std::move(changed)] {
+    if (!self || !changed()) return;
+    // The holder applies its events on a later turn: redraw after it.
+    QTimer::singleShot(0, self, [self] {
+      if (!self) return;
+      self->inputsPanel_->refresh();
+      self->outputsPanel_->refresh();
+      self->refreshNetworks();
+    });
+  });
+  dialog->open();
+}
+
+void CanDumpScreen::openRxGroupDialog(std::optional<qint64> canNetwork, std::optional<qint64> frameId,
+                                      std::optional<FrameType> frameType, bool isEdit) {
+  if (!configuration_ || !loadedConfig()) return;
+  auto* dialog = new AddCanRxDialog(bloc_, *configuration_, canNetwork, frameId, frameType, isEdit, this);
+  afterDialog(dialog, [dialog] { return dialog->result() == QDialog::Accepted || dialog->changed(); });
+}
+
+void CanDumpScreen::openInputDialog(CanbusSignalInput* input) {
+  if (!configuration_ || !loadedConfig() || !input) return;
+  AddCustomInputOptions options;
+  options.input = input;
+  auto* dialog = new AddCustomInputDialog(bloc_, *configuration_, options, this);
+  afterDialog(dialog, [dialog] { return dialog->resultName().has_value(); });
+}
+
+void CanDumpScreen::openTxFrameDialog(const std::vector<CanbusOutput*>& outputs) {
+  if (!configuration_) return;
+  auto* dialog = new SendMessageDialog(bloc_, *configuration_, getCanNetworks(loadedConfig().get()), outputs, this);
+  afterDialog(dialog, [dialog] { return dialog->result() == QDialog::Accepted; });
 }
 
 void CanDumpScreen::openSettings() {

@@ -11,9 +11,11 @@
 
 #include "core/base/pending_file_import.h"
 #include "features/can_dump/domain/candump_state.h"
+#include "model/kinds/canbus_support.h"
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QFileInfo;
 class QFrame;
 class QLabel;
@@ -37,25 +39,10 @@ class ResizableSplit;
 class SerialDeviceCubit;
 class StatusChip;
 
-// The side panel of the CAN dump page (receive inputs above transmit outputs). The panels join
-// through this slot; until then a placeholder stands in. `onChanged` is called after a panel's
-// dialog changed the configuration, so the page rebuilds.
-struct CanSidePanelArgs {
-  CandumpBloc* bloc = nullptr;
-  ConfigurationCubit* configuration = nullptr;
-  std::function<void()> onChanged;
-};
-using CanSidePanelFactory = std::function<QWidget*(const CanSidePanelArgs& args, QWidget* parent)>;
-CanSidePanelFactory& canSidePanelFactory();
-// Opens the transmit frame dialog for a new frame (no outputs) or for a frame's outputs; a no-op
-// until that dialog joins.
 class CanbusOutput;
-using CanTxFrameDialogOpener =
-    std::function<void(QWidget* page, CandumpBloc& bloc, const std::vector<CanbusOutput*>& outputs)>;
-CanTxFrameDialogOpener& canTxFrameDialogOpener();
-// Opens the CAN receive group dialog for a new group ("Custom Input"); a no-op until it joins.
-using CanRxGroupDialogOpener = std::function<void(QWidget* page, CandumpBloc& bloc)>;
-CanRxGroupDialogOpener& canRxGroupDialogOpener();
+class CanbusSignalInput;
+class CustomInputsPanel;
+class CustomOutputsPanel;
 
 // The page of "/candump": the live CAN capture of the connected unit as a per-identifier table,
 // recording, pause, bus settings, imported dumps in further tabs and an expert signal view per
@@ -83,6 +70,14 @@ class CanDumpScreen : public QWidget {
   ResizableSplit* split() const { return split_; }
   FastCanRowModel* liveModel() const { return liveModel_; }
   QAction* action(const QString& text) const;
+  CustomInputsPanel* inputsPanel() const { return inputsPanel_; }
+  CustomOutputsPanel* outputsPanel() const { return outputsPanel_; }
+
+  // The dialogs of the side panels; each redraws the panels once it closed with a change.
+  void openRxGroupDialog(std::optional<qint64> canNetwork, std::optional<qint64> frameId,
+                         std::optional<FrameType> frameType, bool isEdit);
+  void openInputDialog(CanbusSignalInput* input);
+  void openTxFrameDialog(const std::vector<CanbusOutput*>& outputs);
 
   std::optional<int> busFilter() const { return busFilter_; }
   QString liveFrameIdFilter() const;
@@ -116,6 +111,8 @@ class CanDumpScreen : public QWidget {
   void addTab(QWidget* body, const QString& title, BoolNotifier* flag);
   void watchExpertFlag(BoolNotifier* flag);
   std::shared_ptr<ConfigDeserialize> loadedConfig() const;
+  QWidget* buildSidePanel();
+  void afterDialog(QDialog* dialog, std::function<bool()> changed);
 
   CandumpBloc& bloc_;
   SerialDeviceCubit& serial_;
@@ -146,6 +143,8 @@ class CanDumpScreen : public QWidget {
   FastCanRowModel* liveModel_ = nullptr;
   QLabel* noMatch_ = nullptr;
   QWidget* emptyCard_ = nullptr;
+  CustomInputsPanel* inputsPanel_ = nullptr;
+  CustomOutputsPanel* outputsPanel_ = nullptr;
   QTimer refreshTimer_;
   std::array<bool, 3> shownFlags_{};  // streaming, paused, recording as the bar shows them
 };

@@ -1,5 +1,7 @@
 #include "features/can_dump/presentation/can_dump_theme.h"
 
+#include <QComboBox>
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QWidget>
@@ -42,6 +44,10 @@ void follow(QWidget* owner, std::function<void()> apply) {
     apply();
     owner->update();
   });
+}
+
+void compactChoice(QComboBox* choice) {
+  choice->setStyleSheet(QStringLiteral("QComboBox { padding: 4px 18px 4px 5px; font-size: 12px; } QComboBox::drop-down { width: 16px; }"));
 }
 
 }  // namespace oskro::can_dump_theme

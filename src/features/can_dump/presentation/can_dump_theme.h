@@ -4,6 +4,7 @@
 #include <QFont>
 #include <functional>
 
+class QComboBox;
 class QWidget;
 
 namespace oskro::can_dump_theme {
@@ -16,6 +17,8 @@ QColor zebra(bool even);
 QColor accent();
 // The monospaced font of identifiers and bytes.
 QFont monoFont(int pointSize = 0);
+// A choice for a narrow cell: less room around its text and arrow.
+void compactChoice(QComboBox* choice);
 // Runs `apply` now and again whenever the look changes, while `owner` lives.
 void follow(QWidget* owner, std::function<void()> apply);
 

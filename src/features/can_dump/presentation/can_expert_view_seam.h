@@ -20,8 +20,7 @@ struct CanExpertViewArgs {
   CanSignalListNotifier* sharedSignals = nullptr;
 };
 
-// Makes the expert signal view of a tab. The plotted view joins through this slot; until then
-// a plain placeholder stands in.
+// Makes the expert signal view of a tab (CanExpertModeView; tests may put another in).
 using CanExpertViewFactory = std::function<QWidget*(const CanExpertViewArgs& args, QWidget* parent)>;
 CanExpertViewFactory& canExpertViewFactory();
 

@@ -95,7 +95,12 @@ void BytesPreviewGrid::rebuild() {
     delete item->widget();
     delete item;
   }
-  for (std::size_t i = 0; i < bytes_.size(); ++i) flow_->addWidget(byteCell(int(i), bytes_[i], highlight_[i]));
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    QWidget* cell = byteCell(int(i), bytes_[i], highlight_[i]);
+    flow_->addWidget(cell);
+    cell->show();  // at once, also while the grid is already shown
+  }
+  updateGeometry();
 }
 
 }  // namespace oskro

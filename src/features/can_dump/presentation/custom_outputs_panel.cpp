@@ -16,7 +16,9 @@
 #include "features/can_dump/domain/can_rx_groups.h"
 #include "features/can_dump/domain/candump_bloc.h"
 #include "features/can_dump/presentation/can_dump_theme.h"
+#include "features/can_dump/presentation/can_panel_parts.h"
 #include "features/configuration/domain/configuration_cubit.h"
+#include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/config/config_deserialize.h"
 #include "model/config/configuration_state.h"
 #include "model/device_parameter.h"
@@ -29,25 +31,9 @@ namespace {
 
 qint64 valueOf(const DeviceParameter* p) { return p ? p->intValue().value_or(0) : 0; }
 
-QToolButton* iconButton(Icon icon, const QString& name) {
-  auto* b = new QToolButton;
-  b->setObjectName(name);
-  b->setAutoRaise(true);
-  b->setIcon(themedIcon(icon, b->palette().color(QPalette::Text)));
-  return b;
-}
-
-QString muted() { return can_dump_theme::isDark() ? QStringLiteral("#9A9A9A") : QStringLiteral("#6E6E6E"); }
-
-// A row that reports a press anywhere outside its buttons.
-class TapRow : public QFrame {
- public:
-  std::function<void()> onTap;
- protected:
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && onTap) onTap();
-  }
-};
+using can_panel::iconButton;
+using can_panel::muted;
+using can_panel::TapRow;
 
 }  // namespace
 
@@ -135,7 +121,8 @@ void CustomOutputsPanel::refresh() {
     row->setObjectName(QStringLiteral("txFrame"));
     row->setProperty("key", key);
     row->setStyleSheet(QStringLiteral("#txFrame { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
-    row->onTap = [this, key] { toggleFrame(key); };
+    // After the press: the redraw replaces the row that was pressed.
+    row->onTap = [this, key] { QTimer::singleShot(0, this, [this, key] { toggleFrame(key); }); };
     auto* r = new QHBoxLayout(row);
     r->setContentsMargins(6, 4, 6, 4);
     auto* chevron = new QLabel;
@@ -245,6 +232,30 @@ void CustomOutputsPanel::editChannel(CanbusOutput* output) {
   dialog->body()->addLayout(row);
   // Every keystroke renames the output at once; nothing is rolled back on "Close".
   connect(alias, &QLineEdit::textEdited, dialog, [output](const QString& text) { output->setItemName(text); });
+  // The output's settings, edited in place.
+  auto config = ConfigurationStateX::config(configuration_->state());
+  const QList<ConnectorPin> pins =
+      config->deviceType.connectors.isEmpty() ? QList<ConnectorPin>{} : config->deviceType.connectors.first().pins;
+  QPointer<QLineEdit> aliasRef(alias);
+  const auto onRename = [aliasRef](IODevice* device, const QString& name) {
+    device->setItemName(name);
+    if (aliasRef) aliasRef->setText(device->itemName());
+  };
+  auto* tree = new ParameterTreeView;
+  tree->setObjectName(QStringLiteral("canSignalTree"));
+  // The look's highlight, faint enough to read the rows on.
+  QColor fill = palette().color(QPalette::Highlight);
+  fill.setAlphaF(0.18f);
+  auto item = ParameterTreeItemBuilder::build(fill, 0, &config->ioDeviceModel(), onRename, output->deviceParameter(), pins,
+                                              {.isTopLevel = true, .onRemove = {}, .removable = false});
+  tree->setItems({item});
+  tree->setExpanded(item->key, true);
+  auto* treeScroll = new QScrollArea;
+  treeScroll->setWidgetResizable(true);
+  treeScroll->setFixedHeight(420);
+  treeScroll->setMinimumWidth(560);
+  treeScroll->setWidget(tree);
+  dialog->body()->addWidget(treeScroll);
   QPointer<CustomOutputsPanel> self(this);
   dialog->addButton(QStringLiteral("Close"), false, [dialog] { dialog->reject(); });
   dialog->addButton(QStringLiteral("Save"), true, [dialog, alias, output, self] {

@@ -26,6 +26,7 @@
 #include "model/kinds/canbus_signal_input.h"
 #include "features/can_dump/presentation/can_settings_dialog.h"
 #include "features/can_dump/presentation/import_candump_dialog.h"
+#include "features/can_dump/presentation/can_expert_mode_view.h"
 #include "features/can_dump/presentation/imported_dump_tab.h"
 #include "features/can_dump/presentation/resizable_split.h"
 #include "support/app_test_support.h"
@@ -337,9 +338,16 @@ TEST_F(DumpTab, ExpertFlagSwapsTheTableForTheExpertViewAndKeepsThePlace) {
   ASSERT_TRUE(waitUntil([&] { return !tab.importing(); }));
   tab.playback().setCurrentIndex(3);
   expert.setValue(true);
-  QWidget* view = tab.findChild<QWidget*>("canExpertPlaceholder");
+  auto* view = tab.findChild<CanExpertModeView*>();
   ASSERT_TRUE(view);
   EXPECT_TRUE(view->isVisible());
+  // Over a dump: every frame, no live marker, the first signal on the first frame's bus and
+  // identifier.
+  EXPECT_EQ(view->buffer().size(), 5u);
+  EXPECT_FALSE(view->findChild<QLabel*>("liveMarker"));
+  ASSERT_EQ(view->signalList().size(), 1u);
+  EXPECT_EQ(view->signalList()[0]->bus, view->buffer().front().canId);
+  EXPECT_EQ(view->signalList()[0]->frame, std::int64_t(view->buffer().front().msgId));
   EXPECT_FALSE(tab.playbackBar()->isVisible());
   expert.setValue(false);
   EXPECT_FALSE(view->isVisible());

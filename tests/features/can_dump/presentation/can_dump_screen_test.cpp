@@ -46,6 +46,13 @@
 #include "model/kinds/canbus_factory.h"
 #include "model/device_parameter.h"
 #include "features/can_dump/presentation/custom_outputs_panel.h"
+#include "features/can_dump/presentation/add_custom_input_dialog.h"
+#include "features/can_dump/presentation/can_expert_mode_view.h"
+#include "features/can_dump/presentation/custom_inputs_panel.h"
+#include "features/can_dump/presentation/send_message_dialog.h"
+#include "features/can_dump/presentation/can_rx_form.h"
+#include "model/controllers/controller_parameters.h"
+#include "model/kinds/canbus_signal_input.h"
 #include "components/dialogs/confirmation_dialog.h"
 #include "shell/domain/app_holders.h"
 #include "shell/domain/service_registration.h"
@@ -198,6 +205,44 @@ class CanWindow : public ::testing::Test {
     QTest::qWait(40);
     EXPECT_FALSE(test::saveScreenshot(w, "can_dump_" + name + "_" + look()).isEmpty());
   }
+  std::shared_ptr<ConfigDeserialize> loaded() { return ConfigurationStateX::config(configuration()->state()); }
+  std::vector<CanbusSignalInput*> inputs() {
+    std::vector<CanbusSignalInput*> out;
+    for (const auto& d : loaded()->ioDeviceModel().devices())
+      if (auto* i = dynamic_cast<CanbusSignalInput*>(d.get())) out.push_back(i);
+    return out;
+  }
+  static void choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+  }
+  static void retype(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  // Adds an RX group on network 1 with one input on 0x123 through the two dialogs.
+  AddCustomInputDialog* addRxSignal(const QString& name, bool save = true) {
+    screen()->inputsPanel()->findChild<QPushButton*>("addRxGroup")->click();
+    auto* group = qobject_cast<AddCanRxDialog*>(waitForDialog("Add CAN Rx"));
+    if (!group) return nullptr;
+    retype(group->field("frameId"), "0x123");
+    EXPECT_TRUE(group->addChannelButton()->isEnabled());
+    group->addChannelButton()->click();
+    auto* signal = qobject_cast<AddCustomInputDialog*>(waitForDialog("Add CAN Rx Signal"));
+    if (!signal) return nullptr;
+    EXPECT_EQ(signal->field("canId")->text(), "0x123");
+    EXPECT_TRUE(signal->field("canId")->isReadOnly());
+    retype(signal->field("name"), name);
+    retype(signal->field("startByte"), "1");
+    retype(signal->field("out2"), "2");
+    if (!save) return signal;
+    signal->button("Save")->click();
+    waitUntil([&] { return group->groupInputs().size() == 1; });
+    EXPECT_EQ(group->findChild<QLabel*>("inputCount")->text(), "CAN bus inputs: 1");
+    group->button("Done")->click();
+    return signal;
+  }
+
   QStringList recordedFiles() const {
     QStringList out;
     QDirIterator it(dir.path(), {"*.candump"}, QDir::Files, QDirIterator::Subdirectories);
@@ -491,6 +536,232 @@ TEST_F(CanWindow, TransmitFramesAreListedAndDeletedAfterTheQuestion) {
   ASSERT_TRUE(waitUntil([&] { return panel->frameTitles() == QStringList{"CAN 1 • 0x100"}; }));
 }
 
+TEST_F(CanWindow, ReceiveInputsAreAddedShownLiveEditedAndDeleted) {
+  startWindow();
+  connectUnit();
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return liveRowsFilled(); }));
+  CustomInputsPanel* panel = screen()->inputsPanel();
+  EXPECT_EQ(panel->findChild<QLabel*>("noRxGroups")->text(), "No RX groups");
+  const int registered = loaded()->canbusFactory().inputFrames->size();
+  addRxSignal("Counter");
+  ASSERT_TRUE(waitUntil([&] { return panel->groupTitles() == QStringList{"CAN 1 • 0x123"}; }));
+  // Saving registered the input once; the previews registered nothing.
+  EXPECT_EQ(loaded()->canbusFactory().inputFrames->size(), registered + 1);
+  panel->toggleGroup("1:291:0");
+  // Byte 1 of 0x123 is 0x11, mapped 0..1 -> 0..2.
+  ASSERT_TRUE(waitUntil([&] { return panel->valueRows() == QList<QPair<QString, QString>>{{"Counter", "34"}}; }));
+
+  // An edit with identifiers that do not read or do not fit: refused, with the reason.
+  ASSERT_EQ(inputs().size(), 1u);
+  CanbusSignalInput* input = inputs()[0];
+  input->saturate->setValue(true);
+  screen()->openInputDialog(input);
+  auto* edit = qobject_cast<AddCustomInputDialog*>(waitForDialog("Edit CAN Rx Signal"));
+  ASSERT_TRUE(edit);
+  EXPECT_FALSE(edit->field("canId")->isReadOnly());
+  const struct {
+    const char* id;
+    int frame;
+    const char* error;
+  } refusals[] = {{"zz", 0, "Invalid number \"zz\"."},
+                  {"0x800", 0, "Standard IDs must be between 0x000 and 0x7FF."},
+                  {"0x20000000", 1, "Extended IDs must be between 0x0 and 0x1FFFFFFF."}};
+  for (const auto& r : refusals) {
+    retype(edit->field("canId"), r.id);
+    choose(edit->choice("frame"), r.frame);
+    edit->button("Update")->click();
+    EXPECT_TRUE(edit->isVisible()) << r.id;
+    EXPECT_EQ(edit->errorText(), r.error);
+  }
+  EXPECT_EQ(loaded()->canbusFactory().inputFrames->size(), registered + 1);
+  retype(edit->field("canId"), "1A3");
+  choose(edit->choice("frame"), 0);
+  edit->button("Update")->click();
+  ASSERT_TRUE(waitUntil([&] { return !edit->isVisible() && panel->groupTitles() == QStringList{"CAN 1 • 0x1A3"}; }));
+  ASSERT_EQ(inputs().size(), 1u);
+  EXPECT_EQ(inputs()[0]->frameId->intValue(), 0x1A3);
+  EXPECT_EQ(inputs()[0]->saturate->flagValue(), true);  // what the form does not show stays
+  EXPECT_EQ(loaded()->canbusFactory().inputFrames->size(), registered + 1);
+
+  // A group edit moves its inputs; the timeout only when it was typed.
+  inputs()[0]->timeout->setValue(qint64(500));
+  screen()->openRxGroupDialog(1, 0x1A3, FrameType::ftStandard, true);
+  auto* group = qobject_cast<AddCanRxDialog*>(waitForDialog("Edit CAN Rx"));
+  ASSERT_TRUE(group);
+  retype(group->field("frameId"), "0x200");
+  group->button("Done")->click();
+  ASSERT_TRUE(waitUntil([&] { return panel->groupTitles() == QStringList{"CAN 1 • 0x200"}; }));
+  EXPECT_EQ(inputs()[0]->timeout->intValue(), 500);
+  screen()->openRxGroupDialog(1, 0x200, FrameType::ftStandard, true);
+  group = qobject_cast<AddCanRxDialog*>(waitForDialog("Edit CAN Rx"));
+  ASSERT_TRUE(group);
+  retype(group->field("timeout"), "750");
+  group->button("Done")->click();
+  ASSERT_TRUE(waitUntil([&] { return inputs()[0]->timeout->intValue() == 750; }));
+
+  // A second input of the same name is refused; the own name is kept on edit.
+  AddCustomInputDialog* twin = addRxSignal("Counter", false);
+  ASSERT_TRUE(twin);
+  twin->button("Save")->click();
+  ASSERT_TRUE(waitForDialog("Duplicate Name"));
+  test::openContentDialog("Duplicate Name")->button("OK")->click();
+  EXPECT_TRUE(twin->isVisible());
+  twin->button("Cancel")->click();
+  test::closeVisibleDialogs();
+
+  // Delete after the question.
+  panel->confirmDelete(inputs()[0]);
+  auto* ask = qobject_cast<ConfirmationDialog*>(waitForDialog("Delete CAN Bus Input"));
+  ASSERT_TRUE(ask);
+  ask->confirmButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return inputs().empty() && panel->groupTitles().isEmpty(); }))
+      << inputs().size() << " " << panel->groupTitles().join(",").toStdString();
+}
+
+TEST_F(CanWindow, TypingIdentifiersAndCancellingRegistersNothing) {
+  startWindow();
+  openPage();
+  const int registered = loaded()->canbusFactory().inputFrames->size();
+  AddCustomInputOptions options;
+  options.canNetwork = 1;
+  auto* dialog = new AddCustomInputDialog(bloc(), *configuration(), options, screen());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  for (const char* id : {"0x1", "0x12", "0x123", "7FF", "zz", "-5"}) retype(dialog->field("canId"), id);
+  choose(dialog->choice("dataType"), 6);  // Float32 little endian
+  EXPECT_EQ(dialog->field("lengthBytes")->text(), "4");
+  EXPECT_EQ(dialog->preview()->highlighted(), (std::vector<bool>{true, true, true, true, false, false, false, false}));
+  EXPECT_EQ(dialog->rawText(), "Raw: 0");
+  dialog->button("Cancel")->click();
+  QTest::qWait(50);
+  EXPECT_EQ(loaded()->canbusFactory().inputFrames->size(), registered);
+  EXPECT_TRUE(inputs().empty());
+}
+
+TEST_F(CanWindow, TransmitFramesPackTheirChannelsAndSaveOnlyWhatChecksOut) {
+  unit.setSegment(0, configurationBlob(true));
+  startWindow();
+  connectUnit();
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return unit.candumpRunning() && std::holds_alternative<CandumpStreaming>(bloc().state()); }));
+  CustomOutputsPanel* panel = screen()->outputsPanel();
+  // The frame of three 2-byte channels at 0, 2, 4 loads as three 16-bit channels.
+  std::vector<CanbusOutput*> frame;
+  for (const auto& d : loaded()->ioDeviceModel().devices())
+    if (auto* o = dynamic_cast<CanbusOutput*>(d.get()); o && o->canId->intValue() == 2) frame.push_back(o);
+  std::sort(frame.begin(), frame.end(), [](auto* a, auto* b) { return a->offset->intValue() < b->offset->intValue(); });
+  screen()->openTxFrameDialog(frame);
+  auto* dialog = qobject_cast<SendMessageDialog*>(waitForDialog("Edit CANbus Transmit Frame (tx)"));
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->dlc(), 6);
+  EXPECT_EQ(dialog->channelName(0)->text(), "Pressure");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(dialog->channelOffset(i), 2 * i);
+  EXPECT_FALSE(dialog->channelOffset(3));
+  // Widening the first channel would move the others: asked first; refused, nothing changes.
+  choose(dialog->channelKind(0), 5);
+  dialog->button("Update")->click();
+  auto* ask = qobject_cast<ConfirmationDialog*>(waitForDialog("Move TX channels?"));
+  ASSERT_TRUE(ask);
+  QStringList words;
+  for (auto* l : ask->findChildren<QLabel*>()) words << l->text();
+  EXPECT_TRUE(words.join(" ").contains("Pressure, Torque, Gear")) << words.join(" ").toStdString();
+  ask->cancelButton()->click();
+  QTest::qWait(30);
+  EXPECT_EQ(frame[1]->offset->intValue(), 2);
+  choose(dialog->channelKind(0), 2);
+  // Clearing a name removes that output; the others keep their ids.
+  const qint64 gearId = frame[2]->id;
+  dialog->channelName(2)->clear();
+  dialog->button("Update")->click();
+  ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+  ASSERT_TRUE(waitUntil([&] {
+    return !std::any_of(loaded()->ioDeviceModel().devices().begin(), loaded()->ioDeviceModel().devices().end(),
+                        [&](const auto& d) { return dynamic_cast<CanbusOutput*>(d.get()) && static_cast<CanbusOutput*>(d.get())->id == gearId; });
+  }));
+  EXPECT_EQ(frame[0]->itemName(), "Pressure_tx");
+
+  // A new frame: refused identifiers, then a test frame with a bound channel.
+  panel->findChild<QPushButton*>("addTxFrame")->click();
+  dialog = qobject_cast<SendMessageDialog*>(waitForDialog("New CANbus Transmit Frame (tx)"));
+  ASSERT_TRUE(dialog);
+  const struct {
+    const char* id;
+    int type;
+    const char* error;
+  } refusals[] = {{"0x800", 0, "Standard IDs must be between 0x000 and 0x7FF."},
+                  {"20000000", 1, "Extended IDs must be between 0x0 and 0x1FFFFFFF."},
+                  {"0xzz", 0, "Invalid number \"0xzz\"."}};
+  for (const auto& r : refusals) {
+    retype(dialog->field("identifier"), r.id);
+    choose(dialog->choice("frameType"), r.type);
+    dialog->button("Save")->click();
+    EXPECT_EQ(dialog->errorText(), r.error) << r.id;
+  }
+  choose(dialog->choice("frameType"), 0);
+  retype(dialog->field("identifier"), "321");
+  dialog->button("Save")->click();
+  EXPECT_EQ(dialog->errorText(), "Add at least one named channel before saving.");
+  dialog->pickControllerOutput(1);
+  EXPECT_EQ(dialog->errorText(), "No controller output parameters are available.");
+  choose(dialog->choice("dlc"), 6);
+  choose(dialog->channelKind(0), 2);
+  retype(dialog->channelName(0), "rpm");
+  choose(dialog->channelKind(1), 5);
+  ControllerParameters pressure(nullptr, "Pressure", {.value = ParameterValue{12.5}, .parameterType = ParameterKind::real});
+  dialog->bindChannel(1, {&pressure, "Shift / Pressure"});
+  EXPECT_EQ(dialog->errorText(), "");
+  EXPECT_EQ(dialog->bindingPath(1), "Shift / Pressure");
+  shot(dialog, "tx_dialog_bound");
+  const auto sent = commandsOf(cmd::Command::kCanSendMessage).size();
+  dialog->button("Send Test Frame")->click();
+  ASSERT_TRUE(waitUntil([&] { return commandsOf(cmd::Command::kCanSendMessage).size() == sent + 1; }));
+  const auto message = commandsOf(cmd::Command::kCanSendMessage).back().cansendmessage();
+  EXPECT_EQ(message.msgid(), 0x321u);
+  EXPECT_EQ(message.canid(), 1u);
+  EXPECT_FALSE(message.isextended());
+  // 16-bit 0, then 12.5 as a big-endian single (41 48 00 00), cut at the DLC.
+  EXPECT_EQ(QByteArray::fromStdString(message.data()).toHex(' '), "00 00 41 48 00 00");
+  dialog->button("Save")->click();
+  ASSERT_TRUE(waitUntil([&] { return panel->frameTitles().contains("CAN 1 • 0x321"); }));
+  QStringList names;
+  for (const auto& d : loaded()->ioDeviceModel().devices())
+    if (auto* o = dynamic_cast<CanbusOutput*>(d.get()); o && o->frameId->intValue() == 0x321) names << o->itemName();
+  EXPECT_EQ(names, (QStringList{"rpm_tx", "Pressure_tx"}));
+}
+
+TEST(TxChannels, KindsPackAndEncodeAsTheyShould) {
+  const struct {
+    std::array<int, 8> kinds;
+    int dlc;
+    std::vector<std::optional<int>> want;
+  } packs[] = {
+      {{5, 5, 2, 0, 0, 0, 0, 0}, 8, {0, 4, std::nullopt}},
+      {{2, 2, 0, 0, 0, 0, 0, 0}, 3, {0, 2, std::nullopt}},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, 0, {std::nullopt}},
+      {{0, 0, 0, 0, 0, 0, 0, 0}, 8, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const auto& p : packs) {
+    const auto got = txChannelOffsets(p.kinds, p.dlc);
+    for (std::size_t i = 0; i < p.want.size(); ++i) EXPECT_EQ(got[i], p.want[i]) << p.dlc << " slot " << i;
+  }
+  const struct {
+    int kind;
+    double value;
+    bool big;
+    std::vector<std::uint8_t> want;
+  } values[] = {
+      {1, -2, true, {0xFE}},
+      {2, 0x1234, true, {0x12, 0x34}},
+      {2, 0x1234, false, {0x34, 0x12}},
+      {3, -1.9, true, {0xFF, 0xFF}},
+      {5, 1.0, true, {0x3F, 0x80, 0x00, 0x00}},
+      {5, 1.0, false, {0x00, 0x00, 0x80, 0x3F}},
+      {0, 1e300, true, {0x00}},
+  };
+  for (const auto& v : values) EXPECT_EQ(encodeTxChannelValue(v.kind, v.value, v.big), v.want) << v.kind << " " << v.value;
+}
+
 class CanWindowLooks : public CanWindow, public ::testing::WithParamInterface<ThemeMode> {};
 
 // The road of an engineer: connect, capture, set up a bus, record, import the recording and
@@ -558,6 +829,89 @@ TEST_P(CanWindowLooks, CaptureRecordImportAndReplay) {
   enumerator->unplugAll();
   ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<CandumpIdle>(bloc().state()); }));
   EXPECT_FALSE(unit.candumpRunning() && unit.isHungUp());
+}
+
+// Signals, receive inputs and a transmit frame defined over the live capture, in this look.
+TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
+  unit.setSegment(0, configurationBlob(true));
+  startWindow(GetParam());
+  connectUnit();
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return liveRowsFilled(); }));
+
+  // Expert mode over the live capture: two plots, a counting byte in each (the signals
+  // defined before, as a dump tab would have left them).
+  auto first = std::make_shared<CanSignalDefinition>();
+  first->id = "sig-0";
+  first->frame = 0x123;
+  auto second = std::make_shared<CanSignalDefinition>();
+  second->id = "sig-1";
+  second->bus = 1;
+  second->frame = 0x18DAF110;
+  second->offsetBits = 16;
+  second->plotIndex = 1;
+  screen()->signalDefinitions()->setValue({first, second});
+  trigger("Expert Mode");
+  auto* view = screen()->findChild<CanExpertModeView*>();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->isLive());
+  view->addPlot();
+  ASSERT_TRUE(waitUntil([&] { return view->chart(0) && view->chart(1); }, 5000));
+  EXPECT_NE(view->analysis().value(first->id), "No matching frames");
+  EXPECT_EQ(screen()->signalDefinitions()->value().size(), 2u);
+  shot(app->window.get(), "expert_two_plots");
+  trigger("Exit Expert Mode");
+
+  // Receive: a group with one input, its dialog with the live preview first.
+  AddCustomInputDialog* signal = addRxSignal("Counter", false);
+  ASSERT_TRUE(signal);
+  ASSERT_TRUE(waitUntil([&] { return signal->rawText() == "Raw: 17"; }));
+  EXPECT_EQ(signal->resultText(), "Result: 34 rpm");
+  EXPECT_EQ(signal->preview()->highlighted()[1], true);
+  shot(signal, "rx_signal_dialog");
+  signal->button("Save")->click();
+  auto* group = qobject_cast<AddCanRxDialog*>(test::openContentDialog("Add CAN Rx"));
+  ASSERT_TRUE(group);
+  ASSERT_TRUE(waitUntil([&] { return group->groupInputs().size() == 1; }));
+  shot(group, "rx_group_dialog");
+  group->button("Done")->click();
+  CustomInputsPanel* inputs = screen()->inputsPanel();
+  ASSERT_TRUE(waitUntil([&] { return inputs->groupTitles() == QStringList{"CAN 1 • 0x123"}; }));
+  inputs->toggleGroup("1:291:0");
+  screen()->outputsPanel()->toggleFrame("2:256:0");
+  ASSERT_TRUE(waitUntil([&] { return inputs->valueRows().size() == 1 && inputs->valueRows()[0].second == "34"; }));
+  appTheme().setMode(look_);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* row = inputs->findChild<QWidget*>("rxInput");
+    return row && row->isVisible();
+  }));
+  shot(app->window.get(), "side_panels");
+
+  // The channel edit dialog with the output's settings.
+  CanbusOutput* output = nullptr;
+  for (const auto& d : loaded()->ioDeviceModel().devices())
+    if ((output = dynamic_cast<CanbusOutput*>(d.get()))) break;
+  ASSERT_TRUE(output);
+  screen()->outputsPanel()->editChannel(output);
+  ContentDialog* channel = waitForDialog("Edit CAN Signal");
+  ASSERT_TRUE(channel);
+  EXPECT_TRUE(channel->findChild<QWidget*>("canSignalTree"));
+  shot(channel, "tx_channel_dialog");
+  channel->button("Close")->click();
+
+  // The transmit dialog with a channel bound to a controller output.
+  screen()->outputsPanel()->findChild<QPushButton*>("addTxFrame")->click();
+  auto* tx = qobject_cast<SendMessageDialog*>(waitForDialog("New CANbus Transmit Frame (tx)"));
+  ASSERT_TRUE(tx);
+  choose(tx->channelKind(0), 2);
+  retype(tx->channelName(0), "rpm");
+  ControllerParameters solenoid(nullptr, "Solenoid A", {.parameterType = ParameterKind::outputDevice});
+  tx->bindChannel(1, {&solenoid, "Shift / Solenoid A"});
+  shot(tx, "tx_dialog");
+  tx->button("Cancel")->click();
+
+  enumerator->unplugAll();
+  ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<CandumpIdle>(bloc().state()); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, CanWindowLooks, ::testing::Values(ThemeMode::light, ThemeMode::dark),
