@@ -96,6 +96,7 @@ class HeatmapTableTest : public ::testing::Test {
   }
 
   QWidget* canvas() const { return table->canvas(); }
+  void typeIntoCell(int row, int column, const QString& text) { test::typeIntoCell(table.get(), row, column, text); }
   void click(QRect r, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseClick(canvas(), b, {}, r.center()); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(canvas(), k, m); }
   QStringList selected() const {
@@ -215,9 +216,36 @@ TEST_F(HeatmapTableTest, CopyPasteAndStoredHotkeys) {
   click(table->cellRect(2, 4));
   reports.clear();
   key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(reports.empty()) << "the clipboard answers later";
+  ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }));
   EXPECT_EQ(reports, (std::vector<Report>{{2, 4, 0, {}}, {3, 4, 50, {}}})) << "cut at the grid's right edge";
 
+  // The text lands where the paste began, and only while the grid keeps the keyboard focus.
+  QApplication::clipboard()->setText("7\t8");
+  reports.clear();
+  click(table->cellRect(0, 2));
+  key(Qt::Key_V, Qt::ControlModifier);
+  click(table->cellRect(3, 0));
+  ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }));
+  EXPECT_EQ(reports, (std::vector<Report>{{0, 2, 7, {}}, {0, 3, 8, {}}}));
+  reports.clear();
+  auto* elsewhere = new QLineEdit(table.get());
+  elsewhere->show();
+  key(Qt::Key_V, Qt::ControlModifier);
+  elsewhere->setFocus();
+  ASSERT_FALSE(table->canvas()->hasFocus());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(reports.empty()) << "the focus left before the text arrived";
+  // A table gone before the text arrives is left alone.
+  table->canvas()->setFocus();
+  key(Qt::Key_V, Qt::ControlModifier);
+  table.reset();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(reports.empty());
+  show(params());
+
   // A stored combination replaces the default.
+  typeIntoCell(3, 4, "50");
   AppConfig config;
   config.hotkeys = {{"redo", "Ctrl + Y"}};
   table->applySettings(config);
@@ -253,6 +281,12 @@ TEST_F(HeatmapTableTest, HeaderDragsSelectWholeRowsOrColumnsAndATapOutsideClears
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, table->canvas()->height() + 6));
   EXPECT_TRUE(selected().isEmpty());
   EXPECT_EQ(reports.size(), 20u);
+  // So does a press on the legend below the table.
+  click(table->cellRect(1, 1));
+  const QPoint legend(table->cellRect(3, 2).center().x(), table->cellRect(3, 2).bottom() + 20);
+  ASSERT_LT(legend.y(), canvas()->height());
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, legend);
+  EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
@@ -350,6 +384,18 @@ TEST_F(HeatmapTableTest, HeaderLabelEditsPassTheirChecks) {
     EXPECT_EQ(messages, c.warning.isEmpty() ? QStringList{} : QStringList{c.warning}) << c.text.toStdString();
   }
   EXPECT_EQ(changed, (std::vector<std::pair<int, QString>>{{2, "35"}}));
+  // The editor losing the keyboard focus commits as Enter does; the header shows what the owner
+  // passes, here still the old text.
+  auto* elsewhere = new QLineEdit(table.get());
+  elsewhere->show();
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->columnHeaderRect(3).center());
+  ASSERT_TRUE(waitUntil([&] { return table->labelEditor() && table->labelEditor()->hasFocus(); }));
+  table->labelEditor()->setText(" 42 ");
+  elsewhere->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return !table->labelEditor(); }));
+  EXPECT_EQ(changed.back(), (std::pair<int, QString>{3, "42"}));
+  EXPECT_EQ(table->displayXLabel(3), "40");
+  EXPECT_FALSE(table->grid().axisLabelEditing());
   // While a label is under edit, the grid ignores keys.
   QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->columnHeaderRect(1).center());
   ASSERT_TRUE(table->labelEditor());
@@ -375,6 +421,21 @@ TEST_F(HeatmapTableTest, LabelAndFlagPickersSetTheCell) {
   picker->close();
   EXPECT_EQ(reports, (std::vector<Report>{{0, 0, 2, {}}}));
   EXPECT_EQ(table->grid().cellText(0, 0), "Auto");
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(table->grid().cellText(0, 0), "Off") << "one undo takes the pick back";
+  // Closed without a choice: the cell keeps its value and nothing is reported.
+  reports.clear();
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->cellRect(0, 1).center());
+  picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "labelPicker" && w->isVisible()) picker = qobject_cast<QMenu*>(w);
+    return picker != nullptr;
+  }));
+  picker->close();
+  ASSERT_TRUE(waitUntil([&] { return !table->grid().editingCell(); }));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(table->grid().cellText(0, 1), "On");
 
   p = table->params();
   p.zLabels = {"None", "A", "B", "C"};
