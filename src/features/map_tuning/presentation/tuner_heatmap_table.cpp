@@ -520,22 +520,18 @@ void TunerHeatmapTable::refresh() {
       canvas_->update(rect);
       repaints_.append(rect);
     }
-    for (int r : changes.rows) {
-      const bool on = grid_.selectedRows()[std::size_t(r)];
-      if (rowHeads_[std::size_t(r)] == on) continue;
-      rowHeads_[std::size_t(r)] = on;
-      const QRect rect = rowHeaderRect(r);
-      canvas_->update(rect);
-      repaints_.append(rect);
-    }
-    for (int c : changes.columns) {
-      const bool on = grid_.selectedColumns()[std::size_t(c)];
-      if (columnHeads_[std::size_t(c)] == on) continue;
-      columnHeads_[std::size_t(c)] = on;
-      const QRect rect = columnHeaderRect(c);
-      canvas_->update(rect);
-      repaints_.append(rect);
-    }
+    const auto headers = [this](const std::vector<int>& changed, const std::vector<bool>& flags, std::vector<bool>& painted,
+                                auto rectOf) {
+      for (int i : changed) {
+        if (painted[std::size_t(i)] == flags[std::size_t(i)]) continue;
+        painted[std::size_t(i)] = flags[std::size_t(i)];
+        const QRect rect = rectOf(i);
+        canvas_->update(rect);
+        repaints_.append(rect);
+      }
+    };
+    headers(changes.rows, grid_.selectedRows(), rowHeads_, [this](int r) { return rowHeaderRect(r); });
+    headers(changes.columns, grid_.selectedColumns(), columnHeads_, [this](int c) { return columnHeaderRect(c); });
   }
   // The editor follows the grid's edit state.
   if (grid_.editingCell() && !cellEditor_ && params_.zLabels.isEmpty()) openCellEditor();

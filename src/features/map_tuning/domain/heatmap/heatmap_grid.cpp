@@ -71,20 +71,24 @@ void HeatmapGrid::setEditing(CellIndex c, bool on) {
   markCell(c.row, c.column);
 }
 
+namespace {
+// Sets one header highlight when it changes and notes it once.
+void setHeaderFlag(std::vector<bool>& flags, std::vector<bool>& noted, std::vector<int>& changed, bool allChanged, int i,
+                   bool on) {
+  if (flags[std::size_t(i)] == on) return;
+  flags[std::size_t(i)] = on;
+  if (allChanged || noted[std::size_t(i)]) return;
+  noted[std::size_t(i)] = true;
+  changed.push_back(i);
+}
+}  // namespace
+
 void HeatmapGrid::setRowFlag(int row, bool on) {
-  if (selectedRows_[std::size_t(row)] == on) return;
-  selectedRows_[std::size_t(row)] = on;
-  if (allChanged_ || changedRowMark_[std::size_t(row)]) return;
-  changedRowMark_[std::size_t(row)] = true;
-  changedRows_.push_back(row);
+  setHeaderFlag(selectedRows_, changedRowMark_, changedRows_, allChanged_, row, on);
 }
 
 void HeatmapGrid::setColumnFlag(int column, bool on) {
-  if (selectedColumns_[std::size_t(column)] == on) return;
-  selectedColumns_[std::size_t(column)] = on;
-  if (allChanged_ || changedColumnMark_[std::size_t(column)]) return;
-  changedColumnMark_[std::size_t(column)] = true;
-  changedColumns_.push_back(column);
+  setHeaderFlag(selectedColumns_, changedColumnMark_, changedColumns_, allChanged_, column, on);
 }
 
 GridChanges HeatmapGrid::takeChanges() {
