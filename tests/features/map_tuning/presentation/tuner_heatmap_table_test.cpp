@@ -118,6 +118,17 @@ class HeatmapTableTest : public ::testing::Test {
     const QString look = appTheme().mode() == ThemeMode::light ? "light" : "dark";
     EXPECT_FALSE(test::saveScreenshot(w, "heatmap_" + name + "_" + look).isEmpty());
   }
+  // The same picture in both application looks; the look in use comes back after.
+  void shotInBothLooks(QWidget* w, const QString& name) {
+    const ThemeMode was = appTheme().mode();
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+      appTheme().setMode(mode);
+      QApplication::processEvents();
+      shot(w, name);
+    }
+    appTheme().setMode(was);
+    QApplication::processEvents();
+  }
 
   std::unique_ptr<TunerHeatmapTable> table;
   std::vector<Report> reports;
@@ -306,7 +317,7 @@ TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(itemsOf(menu), (QStringList{"Edit", "-", "Clear"}));
   EXPECT_EQ(selected(), QStringList{"1,2"}) << "a single selection moves to the clicked cell";
-  shot(menu, "cell_menu");
+  shotInBothLooks(menu, "cell_menu");
 
   // A second right click while the first menu is open (as the platform passes it on): the first
   // closes, the second opens one frame later.
@@ -321,7 +332,7 @@ TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(itemsOf(menu), (QStringList{"Insert column before", "Insert column after", "-", "X Axis Wizard",
                                         "Interpolate", "-", "Delete column"}));
-  shot(menu, "column_menu");
+  shotInBothLooks(menu, "column_menu");
   // After the last breakpoint 2500 the new one is 3000 (allowed); one more column past the limit warns.
   QSignalSpy warned(table.get(), &TunerHeatmapTable::warningShown);
   menu->actions()[1]->trigger();
@@ -396,10 +407,13 @@ TEST_F(HeatmapTableTest, HeaderLabelEditsPassTheirChecks) {
   EXPECT_EQ(changed.back(), (std::pair<int, QString>{3, "42"}));
   EXPECT_EQ(table->displayXLabel(3), "40");
   EXPECT_FALSE(table->grid().axisLabelEditing());
+  delete elsewhere;
   // While a label is under edit, the grid ignores keys.
+  for (InfoBar* bar : InfoBar::shownOn(table.get())) bar->dismiss();
   QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->columnHeaderRect(1).center());
   ASSERT_TRUE(table->labelEditor());
-  shot(table.get(), "label_editor");
+  ASSERT_TRUE(waitUntil([&] { return InfoBar::shownOn(table.get()).empty(); }));
+  shotInBothLooks(table.get(), "label_editor");
   QTest::keyClick(table->labelEditor(), Qt::Key_Escape);
 }
 
@@ -416,7 +430,7 @@ TEST_F(HeatmapTableTest, LabelAndFlagPickersSetTheCell) {
       if (w->objectName() == "labelPicker" && w->isVisible()) picker = qobject_cast<QMenu*>(w);
     return picker != nullptr;
   }));
-  shot(picker, "label_picker");
+  shotInBothLooks(picker, "label_picker");
   picker->actions()[2]->trigger();
   picker->close();
   EXPECT_EQ(reports, (std::vector<Report>{{0, 0, 2, {}}}));
@@ -457,7 +471,7 @@ TEST_F(HeatmapTableTest, LabelAndFlagPickersSetTheCell) {
   ASSERT_EQ(boxes.size(), 4);
   EXPECT_EQ((QList<bool>{boxes[0]->isChecked(), boxes[1]->isChecked(), boxes[2]->isChecked(), boxes[3]->isChecked()}),
             (QList<bool>{false, true, false, true}));
-  shot(flags, "flags_picker");
+  shotInBothLooks(flags, "flags_picker");
   boxes[2]->click();  // B on: 7
   boxes[1]->click();  // A off: 6
   EXPECT_TRUE(flags->isVisible()) << "the picker stays open between choices";
@@ -515,7 +529,7 @@ TEST_F(HeatmapTableTest, FitToTabScalesDownNeverUpAndEmptyShowsNoData) {
   EXPECT_EQ(table->grid().columns(), 0);
   const QImage image = table->grab().toImage();
   EXPECT_FALSE(image.isNull());
-  shot(table.get(), "no_data");
+  shotInBothLooks(table.get(), "no_data");
 }
 
 TEST_F(HeatmapTableTest, AxisWizardGivesTheBuiltValues) {
@@ -534,13 +548,13 @@ TEST_F(HeatmapTableTest, AxisWizardGivesTheBuiltValues) {
   max->selectAll();
   QTest::keyClicks(max, "300");
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardError")->text(), "Values must stay between 0.0 and 200.0.");
-  shot(&dialog, "axis_wizard_error");
+  shotInBothLooks(&dialog, "axis_wizard_error");
   max->selectAll();
   QTest::keyClicks(max, "150");
   EXPECT_FALSE(dialog.findChild<QLabel*>("wizardError")->isVisible());
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardCalculated")->text(), "Calculated points: 7");
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardPreview")->text(), "Preview: 0, 25, 50 ... 125, 150");
-  shot(&dialog, "axis_wizard");
+  shotInBothLooks(&dialog, "axis_wizard");
   dialog.button("OK")->click();
   EXPECT_EQ(dialog.result(), (QList<double>{0, 25, 50, 75, 100, 125, 150}));
 }
