@@ -532,6 +532,20 @@ TEST_F(HeatmapTableTest, FitToTabScalesDownNeverUpAndEmptyShowsNoData) {
   shotInBothLooks(table.get(), "no_data");
 }
 
+TEST_F(HeatmapTableTest, ATitleThatComesOrGoesMovesTheTableAndResizesIt) {
+  auto p = params(3, 3);
+  p.xTitle.clear();
+  show(p);
+  const int top = table->cellRect(0, 0).y(), height = canvas()->height();
+  p.xTitle = "Engine speed [rpm]";
+  table->setParams(p);
+  EXPECT_EQ(table->cellRect(0, 0).y(), top + 24) << "the title bar above the table";
+  EXPECT_EQ(canvas()->height(), height + 24) << "the last row is not cut off";
+  p.xTitle.clear();
+  table->setParams(p);
+  EXPECT_EQ(canvas()->height(), height);
+}
+
 TEST_F(HeatmapTableTest, AxisWizardGivesTheBuiltValues) {
   heatmap::AxisWizard::Inputs in;
   in.axisTitle = "Engine speed";
