@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointingDevice>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,10 +50,12 @@ QColor toColor(heatmap::Rgba c) { return QColor(c.r, c.g, c.b, c.a); }
 class SystemClipboard : public heatmap::Clipboard {
  public:
   void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
-  std::optional<QString> text() const override {
-    const QString t = QGuiApplication::clipboard()->text();
-    if (t.isNull()) return std::nullopt;
-    return t;
+  // Read on the next turn of the event loop, as a platform clipboard answers.
+  void requestText(TextReady ready) override {
+    QTimer::singleShot(0, qApp, [ready = std::move(ready)] {
+      const QString t = QGuiApplication::clipboard()->text();
+      ready(t.isNull() ? std::nullopt : std::optional<QString>(t));
+    });
   }
 };
 
@@ -167,8 +170,15 @@ TunerHeatmapTable::TunerHeatmapTable(TunerHeatmapTableParams params, QWidget* pa
     heatmap::copySelection(grid_, params_.decimals, clipboard);
   };
   grid_.onPaste = [this] {
-    SystemClipboard clipboard;
-    if (const auto text = clipboard.text()) heatmap::paste(grid_, *text, params_.defaultValue);
+    const auto corner = heatmap::beginPaste(grid_);
+    if (!corner) return;
+    QPointer<TunerHeatmapTable> self(this);
+    SystemClipboard().requestText([self, corner = *corner](std::optional<QString> text) {
+      // By the time the text arrives the table may be gone, or the user elsewhere.
+      if (!self) return;
+      const bool focused = self->canvas_->hasFocus() || (self->cellEditor_ && self->cellEditor_->hasFocus());
+      self->operate([&] { heatmap::finishPaste(self->grid_, corner, text, focused, self->params_.defaultValue); });
+    });
   };
   grid_.onIncrement = [this](heatmap::IncrementType type) { heatmap::applyIncrement(grid_, type, stepSettings()); };
 
@@ -277,8 +287,11 @@ void TunerHeatmapTable::setParams(TunerHeatmapTableParams params) {
   const auto measuredBefore = std::make_tuple(params_.xLabels, params_.yLabels, params_.xAxisValues, params_.yAxisValues,
                                               params_.xDecimals, params_.yDecimals);
   const auto outsideBefore = std::make_tuple(params_.xTitle, params_.yTitle, liveText());
+  const auto placeOf = [](const Frame& f) { return std::make_tuple(f.yw, f.top, f.h, f.bottom); };
+  const auto placeBefore = placeOf(frame_);
   params_ = std::move(params);
   applyOptions();
+  updateFrame();
   const bool reshaped = grid_.rows() != rowsBefore || grid_.columns() != columnsBefore;
   if (wasEditing && !grid_.editingCell()) closeCellEditor();
   const auto widthsBefore = columnWidths_;
@@ -288,7 +301,7 @@ void TunerHeatmapTable::setParams(TunerHeatmapTableParams params) {
   };
   if (reshaped || measuredBefore != measuredOf(params_)) measure();
   if (reshaped || widthsBefore != columnWidths_ || headerBefore != rowHeaderWidth_ || fitBefore != params_.fitToTab ||
-      cellsBefore != looksOf(params_)) {
+      cellsBefore != looksOf(params_) || placeBefore != placeOf(frame_)) {
     relayout();
     repaintAll();
   } else {
@@ -353,41 +366,34 @@ void TunerHeatmapTable::measure() {
   }
   rowHeaderWidth_ = header;
   grid_.setMeasuredWidths(columnWidths_, rowHeaderWidth_);
+  updateFrame();
 }
-
-namespace {
-struct Frame {
-  double yw = 0;    // reserved for the y title
-  double top = 0;   // the zelvoGrid title bar
-  double w = 0;     // the table
-  double h = 0;
-  double bottom = 0;  // bottom bar, or gap and legend
-};
-}  // namespace
 
 // The legend row: two 50 wide texts, gaps of 8 and a bar of at least 200 between them.
-static double legendWidth(const Frame& f, GridTheme theme) {
-  return theme == GridTheme::zelvoGrid ? std::max(f.w + 30, 50.0 + 8 + 200 + 8 + 50) : 0.0;
+static double legendWidth(double tableWidth, GridTheme theme) {
+  return theme == GridTheme::zelvoGrid ? std::max(tableWidth + 30, 50.0 + 8 + 200 + 8 + 50) : 0.0;
 }
 
-static Frame frameOf(const TunerHeatmapTable& t) {
-  Frame f;
-  const GridTheme theme = t.gridTheme();
-  const auto& p = t.params();
-  f.yw = yTitleWidth(theme, p.yTitle);
-  f.top = theme == GridTheme::zelvoGrid && !p.xTitle.isEmpty() ? 24 : 0;
-  double sum = 0;
-  for (double w : t.columnWidths()) sum += w;
-  f.w = std::max(100.0, t.rowHeaderWidth() + sum);
-  f.h = (t.grid().rows() + 1) * heatmap::cellHeight(theme);
+void TunerHeatmapTable::updateFrame() {
+  Frame& f = frame_;
+  const GridTheme theme = gridTheme();
+  f.yw = yTitleWidth(theme, params_.yTitle);
+  f.top = theme == GridTheme::zelvoGrid && !params_.xTitle.isEmpty() ? 24 : 0;
+  f.lefts.resize(columnWidths_.size());
+  double x = rowHeaderWidth_;
+  for (std::size_t c = 0; c < columnWidths_.size(); ++c) {
+    f.lefts[c] = x;
+    x += columnWidths_[c];
+  }
+  f.w = std::max(100.0, x);
+  f.h = (grid_.rows() + 1) * heatmap::cellHeight(theme);
   if (theme == GridTheme::zelvoGrid) f.bottom = 42;
-  else f.bottom = (!p.xTitle.isEmpty() || t.liveText()) ? 22 : 0;
-  return f;
+  else f.bottom = (!params_.xTitle.isEmpty() || liveText()) ? 22 : 0;
 }
 
 QSize TunerHeatmapTable::naturalSize() const {
-  const Frame f = frameOf(*this);
-  return QSize(int(std::ceil(std::max({f.w + f.yw, f.w + 30, legendWidth(f, gridTheme())}))), int(std::ceil(f.top + f.h + f.bottom)));
+  const Frame& f = frame_;
+  return QSize(int(std::ceil(std::max({f.w + f.yw, f.w + 30, legendWidth(f.w, gridTheme())}))), int(std::ceil(f.top + f.h + f.bottom)));
 }
 
 QSize TunerHeatmapTable::sizeHint() const {
@@ -405,10 +411,7 @@ double TunerHeatmapTable::scale() const {
   return std::min({1.0, canvas_->width() / double(n.width()), canvas_->height() / double(n.height())});
 }
 
-QPointF TunerHeatmapTable::tableOrigin() const {
-  const Frame f = frameOf(*this);
-  return {f.yw, f.top};
-}
+QPointF TunerHeatmapTable::tableOrigin() const { return {frame_.yw, frame_.top}; }
 
 QRectF TunerHeatmapTable::toCanvas(QRectF r) const {
   const double s = scale();
@@ -422,15 +425,16 @@ QPointF TunerHeatmapTable::toTable(QPointF p) const {
 }
 
 QRect TunerHeatmapTable::tableRectInCanvas() const {
-  const Frame f = frameOf(*this);
-  return toCanvas(QRectF(0, 0, f.w, f.h)).toAlignedRect().adjusted(-2, -2, 2, 2);
+  return toCanvas(QRectF(0, 0, frame_.w, frame_.h)).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 QRect TunerHeatmapTable::cellRect(int row, int column) const {
   const double h = heatmap::cellHeight(grid_.theme());
-  double x = rowHeaderWidth_;
-  for (int c = 0; c < column && std::size_t(c) < columnWidths_.size(); ++c) x += columnWidths_[std::size_t(c)];
-  const double w = std::size_t(column) < columnWidths_.size() ? columnWidths_[std::size_t(column)] : heatmap::cellWidth(grid_.theme());
+  const auto& lefts = frame_.lefts;
+  const std::size_t c = std::size_t(column);
+  const double cw = heatmap::cellWidth(grid_.theme());
+  const double x = c < lefts.size() ? lefts[c] : lefts.empty() ? rowHeaderWidth_ : lefts.back() + columnWidths_.back();
+  const double w = c < columnWidths_.size() ? columnWidths_[c] : cw;
   return toCanvas(QRectF(x, h + row * h, w, h)).toAlignedRect();
 }
 
@@ -487,47 +491,48 @@ void TunerHeatmapTable::repaintAll() {
   repaints_.append(canvas_->rect());
 }
 
+// Repaints what the grid reports as changed since the last time: a cell whose value, selection
+// or edit flag differs from what was painted, a header whose highlight changed.
 void TunerHeatmapTable::refresh() {
   const int rows = grid_.rows(), columns = grid_.columns();
-  const bool reshaped = int(looks_.size()) != rows || (rows > 0 && int(looks_[0].size()) != columns);
-  if (reshaped) looks_.assign(std::size_t(rows), std::vector<CellLook>(std::size_t(columns)));
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      const auto& s = grid_.cell(r, c);
-      const CellLook look{s.value, s.selected, s.editing};
-      auto& old = looks_[std::size_t(r)][std::size_t(c)];
-      if (reshaped || !(old == look)) {
-        old = look;
-        if (!reshaped) {
-          const QRect rect = cellRect(r, c);
-          canvas_->update(rect);
-          repaints_.append(rect);
-        }
-      }
-    }
-  }
+  heatmap::GridChanges changes = grid_.takeChanges();
+  const bool reshaped = changes.all || int(looks_.size()) != rows || (rows > 0 && int(looks_[0].size()) != columns) ||
+                        rowHeads_.size() != std::size_t(rows) || columnHeads_.size() != std::size_t(columns);
+  const auto lookOf = [this](int r, int c) {
+    const auto& s = grid_.cell(r, c);
+    return CellLook{s.value, s.selected, s.editing};
+  };
   if (reshaped) {
+    looks_.assign(std::size_t(rows), std::vector<CellLook>(std::size_t(columns)));
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) looks_[std::size_t(r)][std::size_t(c)] = lookOf(r, c);
+    rowHeads_ = grid_.selectedRows();
+    columnHeads_ = grid_.selectedColumns();
     canvas_->update();
     repaints_.append(canvas_->rect());
+  } else {
+    for (const heatmap::CellIndex& at : changes.cells) {
+      const CellLook look = lookOf(at.row, at.column);
+      auto& old = looks_[std::size_t(at.row)][std::size_t(at.column)];
+      if (old == look) continue;
+      old = look;
+      const QRect rect = cellRect(at.row, at.column);
+      canvas_->update(rect);
+      repaints_.append(rect);
+    }
+    const auto headers = [this](const std::vector<int>& changed, const std::vector<bool>& flags, std::vector<bool>& painted,
+                                auto rectOf) {
+      for (int i : changed) {
+        if (painted[std::size_t(i)] == flags[std::size_t(i)]) continue;
+        painted[std::size_t(i)] = flags[std::size_t(i)];
+        const QRect rect = rectOf(i);
+        canvas_->update(rect);
+        repaints_.append(rect);
+      }
+    };
+    headers(changes.rows, grid_.selectedRows(), rowHeads_, [this](int r) { return rowHeaderRect(r); });
+    headers(changes.columns, grid_.selectedColumns(), columnHeads_, [this](int c) { return columnHeaderRect(c); });
   }
-  const auto& sr = grid_.selectedRows();
-  const auto& sc = grid_.selectedColumns();
-  if (rowHeads_.size() != sr.size()) rowHeads_.assign(sr.size(), false), canvas_->update();
-  if (columnHeads_.size() != sc.size()) columnHeads_.assign(sc.size(), false), canvas_->update();
-  for (std::size_t r = 0; r < sr.size(); ++r)
-    if (rowHeads_[r] != sr[r]) {
-      rowHeads_[r] = sr[r];
-      const QRect rect = rowHeaderRect(int(r));
-      canvas_->update(rect);
-      repaints_.append(rect);
-    }
-  for (std::size_t c = 0; c < sc.size(); ++c)
-    if (columnHeads_[c] != sc[c]) {
-      columnHeads_[c] = sc[c];
-      const QRect rect = columnHeaderRect(int(c));
-      canvas_->update(rect);
-      repaints_.append(rect);
-    }
   // The editor follows the grid's edit state.
   if (grid_.editingCell() && !cellEditor_ && params_.zLabels.isEmpty()) openCellEditor();
   if (!grid_.editingCell() && cellEditor_) closeCellEditor();
@@ -565,7 +570,7 @@ std::optional<QPointF> TunerHeatmapTable::liveMarkerPosition() const { return li
 
 QRegion TunerHeatmapTable::liveRegion() const {
   if (!livePos_) return {};
-  const Frame f = frameOf(*this);
+  const Frame& f = frame_;
   QRegion region;
   if (params_.liveY) region += toCanvas(QRectF(0, livePos_->y() - 1, f.w, 4)).toAlignedRect();
   if (params_.liveX) region += toCanvas(QRectF(livePos_->x() - 1, 0, 4, f.h)).toAlignedRect();
@@ -648,12 +653,11 @@ void TunerHeatmapTable::showLabelPicker(int row, int column) {
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("labelPicker"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  const QList<double> values = heatmap::zEnumValues(params_.zLabels, params_.zValues);
-  for (qsizetype i = 0; i < params_.zLabels.size(); ++i) {
-    const double v = values.value(i);
-    menu->addAction(params_.zLabels[i], this, [this, v] {
-      grid_.setEditorText(heatmap::formatValue(v, 0));
-      commitEdit();
+  for (const heatmap::PickerItem& item : heatmap::labelPickerItems(params_.zLabels, params_.zValues)) {
+    menu->addAction(item.label, this, [this, v = item.value] {
+      operate([&] { grid_.pickLabel(v); });
+      measure();
+      canvas_->setFocus(Qt::OtherFocusReason);
     });
   }
   connect(menu, &QMenu::aboutToHide, this, [this] {
@@ -674,27 +678,24 @@ void TunerHeatmapTable::showFlagsPicker(int row, int column) {
   auto* list = new QVBoxLayout(popup);
   list->setContentsMargins(8, 6, 8, 6);
   list->setSpacing(2);
-  const QList<double> values = heatmap::zEnumValues(params_.zLabels, params_.zValues);
-  auto current = std::make_shared<std::int64_t>(std::int64_t(grid_.cell(row, column).value));
-  std::vector<std::pair<QCheckBox*, std::int64_t>> boxes;
-  for (qsizetype i = 0; i < params_.zLabels.size(); ++i) {
-    const auto v = std::int64_t(values.value(i));
-    auto* box = new QCheckBox(params_.zLabels[i] + QStringLiteral(" (") + QString::number(v) + QStringLiteral(")"), popup);
+  auto picker = std::make_shared<heatmap::FlagsPicker>(params_.zLabels, params_.zValues, grid_.cell(row, column).value);
+  std::vector<QCheckBox*> boxes;
+  for (const heatmap::PickerItem& item : picker->items()) {
+    auto* box = new QCheckBox(item.label + QStringLiteral(" (") + QString::number(std::int64_t(item.value)) + QStringLiteral(")"), popup);
     list->addWidget(box);
-    boxes.emplace_back(box, v);
+    boxes.push_back(box);
   }
-  auto sync = [boxes, current] {
-    for (const auto& [box, v] : boxes) {
-      const QSignalBlocker block(box);
-      box->setChecked(v != 0 ? (v & *current) != 0 : *current == 0);
+  auto sync = [boxes, picker] {
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const QSignalBlocker block(boxes[i]);
+      boxes[i]->setChecked(picker->items()[i].checked);
     }
   };
   sync();
-  for (const auto& [box, v] : boxes) {
-    const std::int64_t value = v;
-    connect(box, &QCheckBox::clicked, popup, [this, current, value, sync] {
-      *current = heatmap::HeatmapGrid::toggleFlag(*current, value);
-      grid_.setEditorText(QString::number(*current));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    connect(boxes[i], &QCheckBox::clicked, popup, [this, picker, i, sync] {
+      picker->choose(int(i));
+      grid_.setEditorText(picker->editorText());
       sync();
     });
   }
@@ -710,6 +711,20 @@ void TunerHeatmapTable::beginLabelEdit(bool xAxis, int index) {
   if (labelEditor_) commitLabelEdit();
   labelEditX_ = xAxis;
   labelEditIndex_ = index;
+  // The header's label: its submit passes the axis check before the owner hears of it.
+  label_ = heatmap::EditableLabelState(xAxis ? displayXLabel(index) : displayYLabel(index));
+  label_.onEditingChanged = [this](bool on) { grid_.setAxisLabelEditing(on); };
+  label_.onSubmitted = [this, xAxis, index](const QString& t) {
+    const auto check = heatmap::validateAxisLabelValue(t, index, xAxis, xAxis ? params_.xLabels : params_.yLabels,
+                                                       xAxis ? params_.xMin : params_.yMin, xAxis ? params_.xMax : params_.yMax);
+    if (!check.accepted) {
+      warn(check.warning);
+      return;
+    }
+    const auto& callback = xAxis ? params_.onXLabelChanged : params_.onYLabelChanged;
+    if (callback) callback(index, t);
+  };
+  label_.begin();
   labelEditor_ = new QLineEdit(canvas_);
   labelEditor_->setObjectName(QStringLiteral("labelEditor"));
   labelEditor_->setFrame(false);
@@ -717,8 +732,7 @@ void TunerHeatmapTable::beginLabelEdit(bool xAxis, int index) {
   labelEditor_->setAlignment(xAxis ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
   labelEditor_->setStyleSheet(QStringLiteral("QLineEdit{background:#202020;color:#FFFFFF;border:1px solid %1;padding:0 2px;}")
                                   .arg(QColor(xAxis ? kXOrange : kYYellow).name()));
-  labelEditor_->setText(xAxis ? displayXLabel(index) : displayYLabel(index));
-  grid_.setAxisLabelEditing(true);
+  labelEditor_->setText(label_.editorText());
   connect(labelEditor_, &QLineEdit::returnPressed, this, [this] { commitLabelEdit(); });
   labelEditor_->installEventFilter(this);
   placeEditors();
@@ -735,25 +749,19 @@ void TunerHeatmapTable::commitLabelEdit() {
   if (!labelEditor_) return;
   QLineEdit* editor = labelEditor_;
   labelEditor_ = nullptr;
-  editor->removeEventFilter(this);
-  const bool xAxis = labelEditX_;
-  const int index = labelEditIndex_;
   labelEditIndex_ = -1;
-  const QString shown = xAxis ? displayXLabel(index) : displayYLabel(index);
-  const QString t = editor->text().trimmed();
+  editor->removeEventFilter(this);
+  label_.setEditorText(editor->text());
   editor->hide();
   editor->deleteLater();
-  grid_.setAxisLabelEditing(false);
   canvas_->setFocus(Qt::OtherFocusReason);
-  if (t.isEmpty() || t == shown) return;
-  const auto check = heatmap::validateAxisLabelValue(t, index, xAxis, xAxis ? params_.xLabels : params_.yLabels,
-                                                     xAxis ? params_.xMin : params_.yMin, xAxis ? params_.xMax : params_.yMax);
-  if (!check.accepted) {
-    warn(check.warning);
-    return;
-  }
-  const auto& callback = xAxis ? params_.onXLabelChanged : params_.onYLabelChanged;
-  if (callback) callback(index, t);
+  label_.finish();
+}
+
+// Escape: the edit ends without a change.
+void TunerHeatmapTable::cancelLabelEdit() {
+  if (labelEditor_) labelEditor_->setText(label_.text());
+  commitLabelEdit();
 }
 
 void TunerHeatmapTable::warn(const std::optional<heatmap::AxisWarning>& warning) {
@@ -764,32 +772,54 @@ void TunerHeatmapTable::warn(const std::optional<heatmap::AxisWarning>& warning)
 
 // --- menus -----------------------------------------------------------------------------------
 
-void TunerHeatmapTable::showMenu(QPoint canvasPos, std::function<void(QMenu*)> build) {
-  const auto open = [this, canvasPos, build] {
+void TunerHeatmapTable::showMenu(QPoint canvasPos, const heatmap::MenuRequest& request) {
+  using heatmap::PointerTarget;
+  const auto open = [this, canvasPos, request] {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("heatmapMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    build(menu);
+    for (const MenuEntry& e : request.entries) {
+      if (e.action == MenuEntry::Action::separator) {
+        menu->addSeparator();
+        continue;
+      }
+      menu->addAction(e.text, this, [this, e, request] {
+        if (e.action == MenuEntry::Action::edit && request.cell) {
+          operate([&] { grid_.startEdit(request.cell->row, request.cell->column); });
+        } else if (e.action == MenuEntry::Action::interpolate) {
+          // A header's own interpolation: along its row, or down its column.
+          operate([&] {
+            if (request.target == PointerTarget::rowHeader) heatmap::interpolateHorizontal(grid_, request.index);
+            else heatmap::interpolateVertical(grid_, request.index);
+          });
+        } else {
+          runMenuEntry(e, request.cell, request.index);
+        }
+      });
+    }
+    const std::uint64_t id = ++menuSerial_;
+    menuSlot_.opened(id);
     openMenu_ = menu;
-    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+    connect(menu, &QMenu::aboutToHide, this, [this, menu, id] {
+      menuSlot_.closed(id);
       if (openMenu_ == menu) openMenu_ = nullptr;
       canvas_->setFocus(Qt::OtherFocusReason);
     });
     canvas_->setFocus(Qt::OtherFocusReason);
     menu->popup(canvas_->mapToGlobal(canvasPos));
   };
-  if (openMenu_ && openMenu_->isVisible()) {
-    // The open menu closes; the new one opens one frame (16 ms) later, once the closing popup
-    // has let go of the pointer.
-    openMenu_->close();
-    openMenu_ = nullptr;
-    QPointer<TunerHeatmapTable> self(this);
-    QTimer::singleShot(16, this, [self, open] {
-      if (self) open();
-    });
+  if (menuSlot_.request() == heatmap::MenuSlot::Opening::now) {
+    open();
     return;
   }
-  open();
+  // The open menu closes; the new one opens one frame (16 ms) later, once the closing popup has
+  // let go of the pointer.
+  if (openMenu_) openMenu_->close();
+  openMenu_ = nullptr;
+  QPointer<TunerHeatmapTable> self(this);
+  QTimer::singleShot(16, this, [self, open] {
+    if (self) open();
+  });
 }
 
 void TunerHeatmapTable::runMenuEntry(const MenuEntry& entry, std::optional<CellIndex> cell, int header) {
@@ -884,120 +914,58 @@ void TunerHeatmapTable::showAxisWizard(bool xAxis) {
 
 // --- pointer and keys ------------------------------------------------------------------------
 
+namespace {
+heatmap::PointerButton buttonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::NoButton: return heatmap::PointerButton::none;
+    case Qt::LeftButton: return heatmap::PointerButton::primary;
+    case Qt::RightButton: return heatmap::PointerButton::secondary;
+    default: return heatmap::PointerButton::other;
+  }
+}
+}  // namespace
+
+heatmap::PointerOutcome TunerHeatmapTable::route(QMouseEvent* event, heatmap::PointerEvent::Type type) {
+  heatmap::PointerEvent e;
+  e.type = type;
+  const QPointF t = toTable(event->position());
+  e.x = t.x();
+  e.y = t.y();
+  e.button = buttonOf(event->button());
+  e.primaryHeld = event->buttons().testFlag(Qt::LeftButton);
+  e.othersHeld = bool(event->buttons() & ~Qt::MouseButtons(Qt::LeftButton));
+  e.mouse = event->pointingDevice() == nullptr || event->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
+  heatmap::MenuConditions menus;
+  menus.adjustableSize = params_.adjustableSize;
+  menus.xWizard = bool(params_.onXAxisValuesChanged);
+  menus.yWizard = bool(params_.onYAxisValuesChanged);
+  heatmap::PointerOutcome out;
+  const bool editorFocused = cellEditor_ && cellEditor_->hasFocus();
+  operate([&] { out = pointer_.handle(grid_, e, editorFocused, menus); });
+  if (out.takeFocus) canvas_->setFocus(Qt::MouseFocusReason);
+  return out;
+}
+
 void TunerHeatmapTable::pressed(QMouseEvent* event) {
   if (!grid_.rows() || !grid_.columns()) return;
-  if (!grid_.axisLabelEditing() && !(cellEditor_ && cellEditor_->hasFocus())) canvas_->setFocus(Qt::MouseFocusReason);
   if (labelEditor_) commitLabelEdit();
-  const QPointF t = toTable(event->position());
-  const auto cell = grid_.hitTestCell(t.x(), t.y());
-  const auto rowHeader = grid_.hitTestRowHeader(t.x(), t.y());
-  const auto columnHeader = grid_.hitTestColumnHeader(t.x(), t.y());
-  const double h = heatmap::cellHeight(grid_.theme());
-  const bool corner = t.x() >= 0 && t.x() < rowHeaderWidth_ && t.y() >= 0 && t.y() < h;
-  const QPoint at = event->position().toPoint();
-  const bool xWizard = bool(params_.onXAxisValuesChanged), yWizard = bool(params_.onYAxisValuesChanged);
-
-  if (event->button() == Qt::RightButton) {
-    if (cell) {
-      std::vector<MenuEntry> entries;
-      operate([&] { entries = heatmap::cellMenu(grid_, *cell); });
-      const CellIndex clicked = *cell;
-      showMenu(at, [this, entries, clicked](QMenu* menu) {
-        for (const auto& e : entries) {
-          if (e.action == MenuEntry::Action::separator) menu->addSeparator();
-          else menu->addAction(e.text, this, [this, e, clicked] {
-            if (e.action == MenuEntry::Action::edit) {
-              operate([&] { grid_.startEdit(clicked.row, clicked.column); });
-              return;
-            }
-            runMenuEntry(e, clicked, -1);
-          });
-        }
-      });
-    } else if (rowHeader || columnHeader) {
-      const bool row = bool(rowHeader);
-      const int index = row ? *rowHeader : *columnHeader;
-      const auto entries = row ? heatmap::rowHeaderMenu(params_.adjustableSize, yWizard)
-                               : heatmap::columnHeaderMenu(params_.adjustableSize, xWizard);
-      showMenu(at, [this, entries, index, row](QMenu* menu) {
-        for (const auto& e : entries) {
-          if (e.action == MenuEntry::Action::separator) menu->addSeparator();
-          else menu->addAction(e.text, this, [this, e, index, row] {
-            if (e.action == MenuEntry::Action::interpolate) {
-              operate([&] {
-                if (row) heatmap::interpolateHorizontal(grid_, index);
-                else heatmap::interpolateVertical(grid_, index);
-              });
-              return;
-            }
-            runMenuEntry(e, std::nullopt, index);
-          });
-        }
-      });
-    } else if (corner) {
-      const auto entries = heatmap::cornerMenu(xWizard, yWizard);
-      showMenu(at, [this, entries](QMenu* menu) {
-        for (const auto& e : entries) {
-          if (e.action == MenuEntry::Action::separator) menu->addSeparator();
-          else menu->addAction(e.text, this, [this, e] { runMenuEntry(e, std::nullopt, -1); });
-        }
-      });
-    }
+  // A press beside the table (on a title or the legend) is a tap outside it.
+  if (!tableRectInCanvas().adjusted(2, 2, -2, -2).contains(event->position().toPoint())) {
+    if (event->button() == Qt::LeftButton) operate([this] { heatmap::PointerRouter::tapOutside(grid_); });
     return;
   }
-  if (event->button() != Qt::LeftButton) return;
-  operate([&] {
-    grid_.commitEdit();
-    if (cell) {
-      dragStart_ = cell;
-      dragging_ = true;
-      grid_.selectRange(*cell, *cell);
-    } else if (rowHeader) {
-      headerDragRow_ = *rowHeader;
-      grid_.selectRowHeaderRange(*rowHeader);
-    } else if (columnHeader) {
-      headerDragColumn_ = *columnHeader;
-      grid_.selectColumnHeaderRange(*columnHeader);
-    } else if (corner) {
-      grid_.selectAll();
-    }
-  });
+  const auto out = route(event, heatmap::PointerEvent::Type::down);
+  if (out.menu) showMenu(event->position().toPoint(), *out.menu);
 }
 
-void TunerHeatmapTable::moved(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
-  const QPointF t = toTable(event->position());
-  if (dragging_ && dragStart_) {
-    if (const auto cell = grid_.hitTestCell(t.x(), t.y())) operate([&] { grid_.selectRange(*dragStart_, *cell); });
-  } else if (headerDragRow_ >= 0) {
-    // Past the last row the range stays where it was.
-    if (const auto r = grid_.hitTestRowHeader(std::min(t.x(), rowHeaderWidth_ - 1), t.y()))
-      operate([&] { grid_.selectRowHeaderRange(*r, headerDragRow_); });
-  } else if (headerDragColumn_ >= 0) {
-    if (const auto c = grid_.hitTestColumnHeader(t.x(), std::clamp(t.y(), 0.0, double(heatmap::cellHeight(grid_.theme())))))
-      operate([&] { grid_.selectColumnHeaderRange(*c, headerDragColumn_); });
-  }
-}
+void TunerHeatmapTable::moved(QMouseEvent* event) { route(event, heatmap::PointerEvent::Type::move); }
 
-void TunerHeatmapTable::released(QMouseEvent*) {
-  dragging_ = false;
-  dragStart_.reset();
-  headerDragRow_ = headerDragColumn_ = -1;
-  if (!grid_.axisLabelEditing() && !cellEditor_) canvas_->setFocus(Qt::MouseFocusReason);
-}
+void TunerHeatmapTable::released(QMouseEvent* event) { route(event, heatmap::PointerEvent::Type::up); }
 
 void TunerHeatmapTable::doubleClicked(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const QPointF t = toTable(event->position());
-  if (const auto cell = grid_.hitTestCell(t.x(), t.y())) {
-    beginEditFromCell(cell->row, cell->column);
-    return;
-  }
-  if (const auto r = grid_.hitTestRowHeader(t.x(), t.y())) {
-    beginLabelEdit(false, *r);
-    return;
-  }
-  if (const auto c = grid_.hitTestColumnHeader(t.x(), t.y())) beginLabelEdit(true, *c);
+  const auto out = route(event, heatmap::PointerEvent::Type::doubleTap);
+  if (out.editCell) beginEditFromCell(out.editCell->row, out.editCell->column);
+  else if (out.editLabel) beginLabelEdit(out.editLabel->first, out.editLabel->second);
 }
 
 bool TunerHeatmapTable::keyPressed(QKeyEvent* event) {
@@ -1005,10 +973,7 @@ bool TunerHeatmapTable::keyPressed(QKeyEvent* event) {
   bool used = false;
   const bool focused = canvas_->hasFocus() || (cellEditor_ && cellEditor_->hasFocus());
   operate([&] { used = grid_.handleKey(e, focused); });
-  if (used) {
-    measure();
-    return true;
-  }
+  if (used) return true;
   // Typed before the editor took the focus (it does so after the frame): the keys go on to it.
   if (cellEditor_ && grid_.editingCell() && event->type() == QEvent::KeyPress) {
     QKeyEvent copy(QEvent::KeyPress, event->key(), event->modifiers(), event->text(), event->isAutoRepeat());
@@ -1061,8 +1026,7 @@ bool TunerHeatmapTable::eventFilter(QObject* watched, QEvent* event) {
   if (labelEditor_ && watched == labelEditor_) {
     if (event->type() == QEvent::FocusOut) QTimer::singleShot(0, this, [this] { commitLabelEdit(); });
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-      labelEditor_->setText(labelEditX_ ? displayXLabel(labelEditIndex_) : displayYLabel(labelEditIndex_));
-      commitLabelEdit();
+      cancelLabelEdit();
       return true;
     }
     return false;
@@ -1077,10 +1041,7 @@ bool TunerHeatmapTable::eventFilter(QObject* watched, QEvent* event) {
       const QRect table(canvas_->mapToGlobal(tableRectInCanvas().topLeft()), tableRectInCanvas().size());
       const QRect visible(scroll_->viewport()->mapToGlobal(QPoint(0, 0)), scroll_->viewport()->size());
       if (!(table.contains(global) && visible.contains(global))) {
-        operate([this] {
-          grid_.commitEdit();
-          if (!grid_.selection().empty()) grid_.clearSelection();
-        });
+        operate([this] { heatmap::PointerRouter::tapOutside(grid_); });
       }
     }
   }
@@ -1124,7 +1085,7 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
   const GridTheme theme = grid.theme();
   const bool classic = theme == GridTheme::zelvoGrid;
   const double s = t.scale();
-  const Frame f = frameOf(t);
+  const auto& f = t.frame();
   const double ch = heatmap::cellHeight(theme);
   const double rhw = t.rowHeaderWidth();
   const auto live = t.liveText();
@@ -1135,7 +1096,7 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
   // Title bar (classic look) and the y title.
   if (f.top > 0) {
     // As wide as the table, or as the legend below it when that is wider, so the title keeps room.
-    const QRectF bar(0, 0, std::max(f.w + f.yw, legendWidth(f, theme)), 24);
+    const QRectF bar(0, 0, std::max(f.w + f.yw, legendWidth(f.w, theme)), 24);
     p.fillRect(bar, QColor(kTitleMagenta));
     p.setPen(Qt::white);
     p.setFont(pixelFont(14, 700));
@@ -1178,13 +1139,8 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
   p.fillRect(QRectF(0, ch, rhw, f.h - ch), headerBg);
   const QFont regular = pixelFont(13, 400);
   const QFont bold = pixelFont(13, 700);
-  double x = rhw;
   const auto& widths = t.columnWidths();
-  std::vector<double> lefts(widths.size());
-  for (std::size_t c = 0; c < widths.size(); ++c) {
-    lefts[c] = x;
-    x += widths[c];
-  }
+  const auto& lefts = f.lefts;
   // Against the region, not its bounding box: a moving crosshair asks for two thin strips.
   const QRegion& region = event->region();
   const auto onScreen = [&](const QRectF& r) {
@@ -1290,7 +1246,7 @@ void HeatmapCanvas::paintEvent(QPaintEvent* event) {
     }
   } else if (classic) {
     const double y = below + 6;
-    const double width = legendWidth(f, theme);
+    const double width = legendWidth(f.w, theme);
     p.setPen(colors.text);
     p.setFont(pixelFont(12, 400));
     p.drawText(QRectF(0, y, 50, 36), Qt::AlignCenter, heatmap::legendText(params.colorMin));

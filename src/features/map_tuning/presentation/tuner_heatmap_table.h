@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "features/map_tuning/domain/heatmap/heatmap_axis_tools.h"
+#include "features/map_tuning/domain/heatmap/heatmap_editors.h"
 #include "features/map_tuning/domain/heatmap/heatmap_grid.h"
 #include "features/map_tuning/domain/heatmap/heatmap_menus.h"
 #include "features/map_tuning/domain/heatmap/heatmap_operations.h"
+#include "features/map_tuning/domain/heatmap/heatmap_pointer.h"
 
 class QLineEdit;
 class QMenu;
@@ -139,6 +141,18 @@ class TunerHeatmapTable : public QWidget {
 
  private:
   friend class HeatmapCanvas;
+  // Where the parts stand at scale 1: the y title's width, the classic title bar, the table with
+  // its headers, the bar or legend below, and the left edge of every column in the table.
+  struct Frame {
+    double yw = 0;
+    double top = 0;
+    double w = 0;
+    double h = 0;
+    double bottom = 0;
+    std::vector<double> lefts;
+  };
+  const Frame& frame() const { return frame_; }
+  void updateFrame();
   struct CellLook {
     // What a cell's picture depends on; its text and weight follow from the value.
     double value = 0;
@@ -168,6 +182,7 @@ class TunerHeatmapTable : public QWidget {
   void moved(QMouseEvent* event);
   void released(QMouseEvent* event);
   void doubleClicked(QMouseEvent* event);
+  heatmap::PointerOutcome route(QMouseEvent* event, heatmap::PointerEvent::Type type);
   bool keyPressed(QKeyEvent* event);
 
   void beginEditFromCell(int row, int column);
@@ -177,10 +192,11 @@ class TunerHeatmapTable : public QWidget {
   void cancelEdit();
   void beginLabelEdit(bool xAxis, int index);
   void commitLabelEdit();
+  void cancelLabelEdit();
   void showLabelPicker(int row, int column);
   void showFlagsPicker(int row, int column);
 
-  void showMenu(QPoint canvasPos, std::function<void(QMenu*)> build);
+  void showMenu(QPoint canvasPos, const heatmap::MenuRequest& request);
   void runMenuEntry(const heatmap::MenuEntry& entry, std::optional<heatmap::CellIndex> cell, int header);
   void showAxisWizard(bool xAxis);
   void loadSettings();
@@ -199,13 +215,14 @@ class TunerHeatmapTable : public QWidget {
   QPointer<QWidget> picker_;
   std::vector<double> columnWidths_;
   double rowHeaderWidth_ = 50;
+  Frame frame_;
   std::vector<std::vector<CellLook>> looks_;
   std::vector<bool> rowHeads_;
   std::vector<bool> columnHeads_;
-  std::optional<heatmap::CellIndex> dragStart_;
-  bool dragging_ = false;
-  int headerDragRow_ = -1;
-  int headerDragColumn_ = -1;
+  heatmap::PointerRouter pointer_;
+  heatmap::MenuSlot menuSlot_;
+  std::uint64_t menuSerial_ = 0;
+  heatmap::EditableLabelState label_;
   std::unique_ptr<AppConfigWatch> settingsWatch_;
   bool settingsLoaded_ = false;
   quint64 settingsGeneration_ = 0;

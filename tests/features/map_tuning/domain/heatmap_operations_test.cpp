@@ -9,7 +9,7 @@ namespace {
 struct MemoryClipboard final : Clipboard {
   std::optional<QString> content;
   void setText(const QString& t) override { content = t; }
-  std::optional<QString> text() const override { return content; }
+  void requestText(TextReady ready) override { ready(content); }
 };
 
 struct Recorder {

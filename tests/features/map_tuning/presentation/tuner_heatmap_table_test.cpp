@@ -96,6 +96,7 @@ class HeatmapTableTest : public ::testing::Test {
   }
 
   QWidget* canvas() const { return table->canvas(); }
+  void typeIntoCell(int row, int column, const QString& text) { test::typeIntoCell(table.get(), row, column, text); }
   void click(QRect r, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseClick(canvas(), b, {}, r.center()); }
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(canvas(), k, m); }
   QStringList selected() const {
@@ -116,6 +117,17 @@ class HeatmapTableTest : public ::testing::Test {
   void shot(QWidget* w, const QString& name) {
     const QString look = appTheme().mode() == ThemeMode::light ? "light" : "dark";
     EXPECT_FALSE(test::saveScreenshot(w, "heatmap_" + name + "_" + look).isEmpty());
+  }
+  // The same picture in both application looks; the look in use comes back after.
+  void shotInBothLooks(QWidget* w, const QString& name) {
+    const ThemeMode was = appTheme().mode();
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+      appTheme().setMode(mode);
+      QApplication::processEvents();
+      shot(w, name);
+    }
+    appTheme().setMode(was);
+    QApplication::processEvents();
   }
 
   std::unique_ptr<TunerHeatmapTable> table;
@@ -215,9 +227,36 @@ TEST_F(HeatmapTableTest, CopyPasteAndStoredHotkeys) {
   click(table->cellRect(2, 4));
   reports.clear();
   key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_TRUE(reports.empty()) << "the clipboard answers later";
+  ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }));
   EXPECT_EQ(reports, (std::vector<Report>{{2, 4, 0, {}}, {3, 4, 50, {}}})) << "cut at the grid's right edge";
 
+  // The text lands where the paste began, and only while the grid keeps the keyboard focus.
+  QApplication::clipboard()->setText("7\t8");
+  reports.clear();
+  click(table->cellRect(0, 2));
+  key(Qt::Key_V, Qt::ControlModifier);
+  click(table->cellRect(3, 0));
+  ASSERT_TRUE(waitUntil([&] { return !reports.empty(); }));
+  EXPECT_EQ(reports, (std::vector<Report>{{0, 2, 7, {}}, {0, 3, 8, {}}}));
+  reports.clear();
+  auto* elsewhere = new QLineEdit(table.get());
+  elsewhere->show();
+  key(Qt::Key_V, Qt::ControlModifier);
+  elsewhere->setFocus();
+  ASSERT_FALSE(table->canvas()->hasFocus());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(reports.empty()) << "the focus left before the text arrived";
+  // A table gone before the text arrives is left alone.
+  table->canvas()->setFocus();
+  key(Qt::Key_V, Qt::ControlModifier);
+  table.reset();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_TRUE(reports.empty());
+  show(params());
+
   // A stored combination replaces the default.
+  typeIntoCell(3, 4, "50");
   AppConfig config;
   config.hotkeys = {{"redo", "Ctrl + Y"}};
   table->applySettings(config);
@@ -253,6 +292,12 @@ TEST_F(HeatmapTableTest, HeaderDragsSelectWholeRowsOrColumnsAndATapOutsideClears
   QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, table->canvas()->height() + 6));
   EXPECT_TRUE(selected().isEmpty());
   EXPECT_EQ(reports.size(), 20u);
+  // So does a press on the legend below the table.
+  click(table->cellRect(1, 1));
+  const QPoint legend(table->cellRect(3, 2).center().x(), table->cellRect(3, 2).bottom() + 20);
+  ASSERT_LT(legend.y(), canvas()->height());
+  QTest::mouseClick(canvas(), Qt::LeftButton, {}, legend);
+  EXPECT_TRUE(selected().isEmpty());
 }
 
 TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
@@ -272,7 +317,7 @@ TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(itemsOf(menu), (QStringList{"Edit", "-", "Clear"}));
   EXPECT_EQ(selected(), QStringList{"1,2"}) << "a single selection moves to the clicked cell";
-  shot(menu, "cell_menu");
+  shotInBothLooks(menu, "cell_menu");
 
   // A second right click while the first menu is open (as the platform passes it on): the first
   // closes, the second opens one frame later.
@@ -287,7 +332,7 @@ TEST_F(HeatmapTableTest, MenusOfferTheirItemsAndASecondMenuOpensOneFrameLater) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(itemsOf(menu), (QStringList{"Insert column before", "Insert column after", "-", "X Axis Wizard",
                                         "Interpolate", "-", "Delete column"}));
-  shot(menu, "column_menu");
+  shotInBothLooks(menu, "column_menu");
   // After the last breakpoint 2500 the new one is 3000 (allowed); one more column past the limit warns.
   QSignalSpy warned(table.get(), &TunerHeatmapTable::warningShown);
   menu->actions()[1]->trigger();
@@ -350,10 +395,25 @@ TEST_F(HeatmapTableTest, HeaderLabelEditsPassTheirChecks) {
     EXPECT_EQ(messages, c.warning.isEmpty() ? QStringList{} : QStringList{c.warning}) << c.text.toStdString();
   }
   EXPECT_EQ(changed, (std::vector<std::pair<int, QString>>{{2, "35"}}));
+  // The editor losing the keyboard focus commits as Enter does; the header shows what the owner
+  // passes, here still the old text.
+  auto* elsewhere = new QLineEdit(table.get());
+  elsewhere->show();
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->columnHeaderRect(3).center());
+  ASSERT_TRUE(waitUntil([&] { return table->labelEditor() && table->labelEditor()->hasFocus(); }));
+  table->labelEditor()->setText(" 42 ");
+  elsewhere->setFocus();
+  ASSERT_TRUE(waitUntil([&] { return !table->labelEditor(); }));
+  EXPECT_EQ(changed.back(), (std::pair<int, QString>{3, "42"}));
+  EXPECT_EQ(table->displayXLabel(3), "40");
+  EXPECT_FALSE(table->grid().axisLabelEditing());
+  delete elsewhere;
   // While a label is under edit, the grid ignores keys.
+  for (InfoBar* bar : InfoBar::shownOn(table.get())) bar->dismiss();
   QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->columnHeaderRect(1).center());
   ASSERT_TRUE(table->labelEditor());
-  shot(table.get(), "label_editor");
+  ASSERT_TRUE(waitUntil([&] { return InfoBar::shownOn(table.get()).empty(); }));
+  shotInBothLooks(table.get(), "label_editor");
   QTest::keyClick(table->labelEditor(), Qt::Key_Escape);
 }
 
@@ -370,11 +430,26 @@ TEST_F(HeatmapTableTest, LabelAndFlagPickersSetTheCell) {
       if (w->objectName() == "labelPicker" && w->isVisible()) picker = qobject_cast<QMenu*>(w);
     return picker != nullptr;
   }));
-  shot(picker, "label_picker");
+  shotInBothLooks(picker, "label_picker");
   picker->actions()[2]->trigger();
   picker->close();
   EXPECT_EQ(reports, (std::vector<Report>{{0, 0, 2, {}}}));
   EXPECT_EQ(table->grid().cellText(0, 0), "Auto");
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(table->grid().cellText(0, 0), "Off") << "one undo takes the pick back";
+  // Closed without a choice: the cell keeps its value and nothing is reported.
+  reports.clear();
+  QTest::mouseDClick(canvas(), Qt::LeftButton, {}, table->cellRect(0, 1).center());
+  picker = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    for (auto* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "labelPicker" && w->isVisible()) picker = qobject_cast<QMenu*>(w);
+    return picker != nullptr;
+  }));
+  picker->close();
+  ASSERT_TRUE(waitUntil([&] { return !table->grid().editingCell(); }));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(table->grid().cellText(0, 1), "On");
 
   p = table->params();
   p.zLabels = {"None", "A", "B", "C"};
@@ -396,7 +471,7 @@ TEST_F(HeatmapTableTest, LabelAndFlagPickersSetTheCell) {
   ASSERT_EQ(boxes.size(), 4);
   EXPECT_EQ((QList<bool>{boxes[0]->isChecked(), boxes[1]->isChecked(), boxes[2]->isChecked(), boxes[3]->isChecked()}),
             (QList<bool>{false, true, false, true}));
-  shot(flags, "flags_picker");
+  shotInBothLooks(flags, "flags_picker");
   boxes[2]->click();  // B on: 7
   boxes[1]->click();  // A off: 6
   EXPECT_TRUE(flags->isVisible()) << "the picker stays open between choices";
@@ -454,7 +529,21 @@ TEST_F(HeatmapTableTest, FitToTabScalesDownNeverUpAndEmptyShowsNoData) {
   EXPECT_EQ(table->grid().columns(), 0);
   const QImage image = table->grab().toImage();
   EXPECT_FALSE(image.isNull());
-  shot(table.get(), "no_data");
+  shotInBothLooks(table.get(), "no_data");
+}
+
+TEST_F(HeatmapTableTest, ATitleThatComesOrGoesMovesTheTableAndResizesIt) {
+  auto p = params(3, 3);
+  p.xTitle.clear();
+  show(p);
+  const int top = table->cellRect(0, 0).y(), height = canvas()->height();
+  p.xTitle = "Engine speed [rpm]";
+  table->setParams(p);
+  EXPECT_EQ(table->cellRect(0, 0).y(), top + 24) << "the title bar above the table";
+  EXPECT_EQ(canvas()->height(), height + 24) << "the last row is not cut off";
+  p.xTitle.clear();
+  table->setParams(p);
+  EXPECT_EQ(canvas()->height(), height);
 }
 
 TEST_F(HeatmapTableTest, AxisWizardGivesTheBuiltValues) {
@@ -473,13 +562,13 @@ TEST_F(HeatmapTableTest, AxisWizardGivesTheBuiltValues) {
   max->selectAll();
   QTest::keyClicks(max, "300");
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardError")->text(), "Values must stay between 0.0 and 200.0.");
-  shot(&dialog, "axis_wizard_error");
+  shotInBothLooks(&dialog, "axis_wizard_error");
   max->selectAll();
   QTest::keyClicks(max, "150");
   EXPECT_FALSE(dialog.findChild<QLabel*>("wizardError")->isVisible());
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardCalculated")->text(), "Calculated points: 7");
   EXPECT_EQ(dialog.findChild<QLabel*>("wizardPreview")->text(), "Preview: 0, 25, 50 ... 125, 150");
-  shot(&dialog, "axis_wizard");
+  shotInBothLooks(&dialog, "axis_wizard");
   dialog.button("OK")->click();
   EXPECT_EQ(dialog.result(), (QList<double>{0, 25, 50, 75, 100, 125, 150}));
 }

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace oskro::heatmap {
 
@@ -25,6 +27,85 @@ void HeatmapGrid::build(const QList<QList<double>>& values, double defaultValue)
   selectedColumns_.assign(std::size_t(columns_), false);
   xLabelCount_ = int(options_.xLabels.size());
   yLabelCount_ = int(options_.yLabels.size());
+  ownerValues_ = values;
+  ownerDefault_ = defaultValue;
+  userChanged_.clear();
+  userChangedMark_.assign(std::size_t(rows()) * std::size_t(columns_), false);
+  allChanged_ = true;
+  changedCells_.clear();
+  changedMark_.assign(std::size_t(rows()) * std::size_t(columns_), false);
+  changedRows_.clear();
+  changedRowMark_.assign(std::size_t(rows()), false);
+  changedColumns_.clear();
+  changedColumnMark_.assign(std::size_t(columns_), false);
+}
+
+// --- changes ---------------------------------------------------------------------------------
+
+void HeatmapGrid::markCell(int row, int column) {
+  if (allChanged_) return;
+  const std::size_t i = std::size_t(row) * std::size_t(columns_) + std::size_t(column);
+  if (changedMark_[i]) return;
+  changedMark_[i] = true;
+  changedCells_.push_back({row, column});
+}
+
+void HeatmapGrid::setValue(int row, int column, double value) {
+  double& v = cells_[std::size_t(row)][std::size_t(column)].value;
+  // Bitwise, so that a value that is not a number counts as unchanged when it stays so.
+  if (std::memcmp(&v, &value, sizeof v) == 0) return;
+  v = value;
+  markCell(row, column);
+  if (updating_) return;
+  const std::size_t i = std::size_t(row) * std::size_t(columns_) + std::size_t(column);
+  if (!userChangedMark_[i]) {
+    userChangedMark_[i] = true;
+    userChanged_.push_back({row, column});
+  }
+}
+
+void HeatmapGrid::setEditing(CellIndex c, bool on) {
+  bool& flag = cells_[std::size_t(c.row)][std::size_t(c.column)].editing;
+  if (flag == on) return;
+  flag = on;
+  markCell(c.row, c.column);
+}
+
+namespace {
+// Sets one header highlight when it changes and notes it once.
+void setHeaderFlag(std::vector<bool>& flags, std::vector<bool>& noted, std::vector<int>& changed, bool allChanged, int i,
+                   bool on) {
+  if (flags[std::size_t(i)] == on) return;
+  flags[std::size_t(i)] = on;
+  if (allChanged || noted[std::size_t(i)]) return;
+  noted[std::size_t(i)] = true;
+  changed.push_back(i);
+}
+}  // namespace
+
+void HeatmapGrid::setRowFlag(int row, bool on) {
+  setHeaderFlag(selectedRows_, changedRowMark_, changedRows_, allChanged_, row, on);
+}
+
+void HeatmapGrid::setColumnFlag(int column, bool on) {
+  setHeaderFlag(selectedColumns_, changedColumnMark_, changedColumns_, allChanged_, column, on);
+}
+
+GridChanges HeatmapGrid::takeChanges() {
+  GridChanges out;
+  out.all = std::exchange(allChanged_, false);
+  out.cells.swap(changedCells_);
+  out.rows.swap(changedRows_);
+  out.columns.swap(changedColumns_);
+  for (const CellIndex& c : out.cells) changedMark_[std::size_t(c.row) * std::size_t(columns_) + std::size_t(c.column)] = false;
+  for (int r : out.rows) changedRowMark_[std::size_t(r)] = false;
+  for (int c : out.columns) changedColumnMark_[std::size_t(c)] = false;
+  if (out.all) {
+    out.cells.clear();
+    out.rows.clear();
+    out.columns.clear();
+  }
+  return out;
 }
 
 QString HeatmapGrid::cellText(int row, int column) const {
@@ -56,14 +137,35 @@ void HeatmapGrid::update(QList<QList<double>> values, Options options, double de
     preservedSelection_.reset();
     return;
   }
-  for (int r = 0; r < rows(); ++r)
-    for (int c = 0; c < columns_; ++c) setValue(r, c, c < values[r].size() ? values[r][c] : defaultValue);
+  const auto valueAt = [&](int r, int c) { return c < values[r].size() ? values[r][c] : defaultValue; };
+  updating_ = true;
+  const bool sameDefault = std::memcmp(&defaultValue, &ownerDefault_, sizeof defaultValue) == 0;
+  std::vector<bool> rowRead(std::size_t(rows()), false);
+  for (int r = 0; r < rows(); ++r) {
+    // A row the owner did not touch is the very row passed last time: its cells hold its values
+    // unless the user changed them since.
+    if (sameDefault && values[r].isSharedWith(ownerValues_[r])) continue;
+    rowRead[std::size_t(r)] = true;
+    for (int c = 0; c < columns_; ++c) setValue(r, c, valueAt(r, c));
+  }
+  for (const CellIndex& c : userChanged_) {
+    userChangedMark_[std::size_t(c.row) * std::size_t(columns_) + std::size_t(c.column)] = false;
+    if (!rowRead[std::size_t(c.row)]) setValue(c.row, c.column, valueAt(c.row, c.column));
+  }
+  userChanged_.clear();
+  updating_ = false;
+  ownerValues_ = std::move(values);
+  ownerDefault_ = defaultValue;
 }
 
 // --- selection -------------------------------------------------------------------------------
 
 void HeatmapGrid::setSelected(CellIndex c, bool on) {
-  cells_[std::size_t(c.row)][std::size_t(c.column)].selected = on;
+  bool& flag = cells_[std::size_t(c.row)][std::size_t(c.column)].selected;
+  if (flag != on) {
+    flag = on;
+    markCell(c.row, c.column);
+  }
   if (on) {
     if (selected_.insert(c).second) selection_.push_back(c);
     hasCellSelection_ = true;
@@ -106,7 +208,7 @@ void HeatmapGrid::selectAll() {
 void HeatmapGrid::clearSelection(bool syncHeaders) {
   if (hasCellSelection_) {
     for (const CellIndex& c : selection_)
-      if (c.row < rows() && c.column < columns_) cells_[std::size_t(c.row)][std::size_t(c.column)].selected = false;
+      if (c.row < rows() && c.column < columns_) setSelected(c, false);
   }
   hasCellSelection_ = false;
   rowHeaderRange_.reset();
@@ -118,12 +220,14 @@ void HeatmapGrid::clearSelection(bool syncHeaders) {
 
 void HeatmapGrid::syncSelectedHeaders() {
   headersFollowCells_ = true;
-  std::fill(selectedRows_.begin(), selectedRows_.end(), false);
-  std::fill(selectedColumns_.begin(), selectedColumns_.end(), false);
+  std::vector<bool> rowsOn(selectedRows_.size(), false), columnsOn(selectedColumns_.size(), false);
   for (const CellIndex& c : selection_) {
-    selectedRows_[std::size_t(c.row)] = true;
-    selectedColumns_[std::size_t(c.column)] = true;
+    rowsOn[std::size_t(c.row)] = true;
+    columnsOn[std::size_t(c.column)] = true;
   }
+  // Only the flags that change are set.
+  for (int r = 0; r < rows(); ++r) setRowFlag(r, rowsOn[std::size_t(r)]);
+  for (int c = 0; c < columns_; ++c) setColumnFlag(c, columnsOn[std::size_t(c)]);
 }
 
 void HeatmapGrid::moveSelection(int row, int column, bool backward) {
@@ -176,14 +280,14 @@ void HeatmapGrid::selectColumnHeaderRange(int end, std::optional<int> anchor) {
 }
 
 void HeatmapGrid::setRowRange(int a, int b) {
-  std::fill(selectedColumns_.begin(), selectedColumns_.end(), false);
-  for (int r = 0; r < rows(); ++r) selectedRows_[std::size_t(r)] = r >= std::min(a, b) && r <= std::max(a, b);
+  for (int c = 0; c < columns_; ++c) setColumnFlag(c, false);
+  for (int r = 0; r < rows(); ++r) setRowFlag(r, r >= std::min(a, b) && r <= std::max(a, b));
   headersFollowCells_ = false;
 }
 
 void HeatmapGrid::setColumnRange(int a, int b) {
-  std::fill(selectedRows_.begin(), selectedRows_.end(), false);
-  for (int c = 0; c < columns_; ++c) selectedColumns_[std::size_t(c)] = c >= std::min(a, b) && c <= std::max(a, b);
+  for (int r = 0; r < rows(); ++r) setRowFlag(r, false);
+  for (int c = 0; c < columns_; ++c) setColumnFlag(c, c >= std::min(a, b) && c <= std::max(a, b));
   headersFollowCells_ = false;
 }
 
@@ -225,6 +329,22 @@ std::optional<int> HeatmapGrid::hitTestColumnHeader(double x, double y) const {
   return columnAt(columnWidths_, columns_, cellWidth(theme_), x - rowHeaderWidth_);
 }
 
+bool HeatmapGrid::hitTestCorner(double x, double y) const {
+  return x >= 0 && x < rowHeaderWidth_ && y >= 0 && y < cellHeight(theme_);
+}
+
+bool HeatmapGrid::isInsideEditingCell(double x, double y) const {
+  if (!editingCell_) return false;
+  const double h = cellHeight(theme_);
+  double left = rowHeaderWidth_;
+  for (int c = 0; c < editingCell_->column; ++c)
+    left += std::size_t(c) < columnWidths_.size() ? columnWidths_[std::size_t(c)] : cellWidth(theme_);
+  const int column = editingCell_->column;
+  const double width = std::size_t(column) < columnWidths_.size() ? columnWidths_[std::size_t(column)] : cellWidth(theme_);
+  const double top = h + editingCell_->row * h;
+  return x >= left && x <= left + width && y >= top && y <= top + h;
+}
+
 // --- editing ---------------------------------------------------------------------------------
 
 void HeatmapGrid::startEdit(int row, int column, std::optional<QString> initialText, bool preserveSelection) {
@@ -236,7 +356,7 @@ void HeatmapGrid::startEdit(int row, int column, std::optional<QString> initialT
   editOriginal_ = CellValue{row, column, value};
   editingCell_ = CellIndex{row, column};
   editorText_ = initialText.value_or(formatValue(value, options_.decimals));
-  cells_[std::size_t(row)][std::size_t(column)].editing = true;
+  setEditing({row, column}, true);
 }
 
 void HeatmapGrid::commitEdit() {
@@ -254,31 +374,42 @@ void HeatmapGrid::commitEdit() {
     std::vector<CellValue> before, after;
     for (const CellIndex& t : targets) {
       if (t.row >= rows() || t.column >= columns_) continue;
-      before.push_back({t.row, t.column, cell(t.row, t.column).value});
+      // A picked label shows before the commit: its step keeps the value from before the edit.
+      const bool picked = pickedFrom_ && t == edited;
+      before.push_back({t.row, t.column, picked ? *pickedFrom_ : cell(t.row, t.column).value});
       after.push_back({t.row, t.column, v});
       setValue(t.row, t.column, v);
       report(t.row, t.column, v, std::nullopt);
     }
     pushHistory(std::move(before), std::move(after));
   }
-  if (edited.row < rows() && edited.column < columns_)
-    cells_[std::size_t(edited.row)][std::size_t(edited.column)].editing = false;
+  if (edited.row < rows() && edited.column < columns_) setEditing(edited, false);
   editingCell_.reset();
   editorText_.clear();
   preservedSelection_.reset();
+  editOriginal_.reset();
 }
 
 void HeatmapGrid::cancelEdit() {
   if (!editingCell_) return;
   if (editOriginal_ && editOriginal_->row < rows() && editOriginal_->column < columns_) {
-    auto& s = cells_[std::size_t(editOriginal_->row)][std::size_t(editOriginal_->column)];
-    s.value = editOriginal_->value;
-    s.editing = false;
+    setValue(editOriginal_->row, editOriginal_->column, editOriginal_->value);
+    setEditing({editOriginal_->row, editOriginal_->column}, false);
   }
   editingCell_.reset();
   editorText_.clear();
   preservedSelection_.reset();
   editOriginal_.reset();
+}
+
+void HeatmapGrid::pickLabel(double value) {
+  if (!editingCell_) return;
+  // A whole value reads as an integer; any other keeps every digit it needs to read back.
+  editorText_ = value == std::trunc(value) ? formatValue(value, 0) : QString::number(value, 'g', 17);
+  pickedFrom_ = cell(editingCell_->row, editingCell_->column).value;
+  setValue(editingCell_->row, editingCell_->column, value);
+  commitEdit();
+  pickedFrom_.reset();
 }
 
 std::int64_t HeatmapGrid::toggleFlag(std::int64_t current, std::int64_t itemValue) {

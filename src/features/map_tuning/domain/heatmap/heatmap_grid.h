@@ -50,6 +50,16 @@ struct HeatmapGridOptions {
   HeatmapCellChanged onCellChanged;
 };
 
+// What changed on screen since the owner last asked: cells whose value, selection or edit
+// flag changed, and headers whose highlight changed. `all` after a rebuild of the states.
+struct GridChanges {
+  bool all = false;
+  std::vector<CellIndex> cells;
+  std::vector<int> rows;
+  std::vector<int> columns;
+  bool empty() const { return !all && cells.empty() && rows.empty() && columns.empty(); }
+};
+
 // The logic of the heat map grid without widgets: the cell states with their shape rules, the
 // selection and header highlights, hit tests over measured widths, the in-place edit, the
 // 200-step history and the key handling. The owner of the table receives every change a user
@@ -74,7 +84,12 @@ class HeatmapGrid {
   // labels) rebuilds the states, clears the selection and drops an open edit unreported; the
   // same shape takes each new value and keeps selection, edit and initial values. A row
   // shorter than the first reads its missing cells as the default value.
+  // Rows the owner passes unchanged (the same shared row as last time) are not read again:
+  // only their cells that the user changed since are set back.
   void update(QList<QList<double>> gridValues, Options options, double defaultValue = 0);
+
+  // The changes since the last call (each cell and header once), and forgets them.
+  GridChanges takeChanges();
 
   // --- selection -----------------------------------------------------------------------------
   const std::vector<CellIndex>& selection() const { return selection_; }
@@ -104,6 +119,10 @@ class HeatmapGrid {
   std::optional<CellIndex> hitTestCell(double x, double y) const;
   std::optional<int> hitTestRowHeader(double x, double y) const;
   std::optional<int> hitTestColumnHeader(double x, double y) const;
+  // The corner cell above the row headers.
+  bool hitTestCorner(double x, double y) const;
+  // The edited cell's box (where its editor stands), edges included.
+  bool isInsideEditingCell(double x, double y) const;
 
   // --- editing -------------------------------------------------------------------------------
   std::optional<CellIndex> editingCell() const { return editingCell_; }
@@ -112,6 +131,9 @@ class HeatmapGrid {
   void startEdit(int row, int column, std::optional<QString> initialText = std::nullopt, bool preserveSelection = false);
   void commitEdit();
   void cancelEdit();
+  // The label picker's choice: the edited cell shows the value at once and the edit commits
+  // it. The step recorded for undo holds the value from before the edit.
+  void pickLabel(double value);
   // The flags picker: the bits of the chosen item toggle (exclusive or), the item of value 0
   // clears them. Gives the new value.
   static std::int64_t toggleFlag(std::int64_t current, std::int64_t itemValue);
@@ -148,7 +170,11 @@ class HeatmapGrid {
   void syncSelectedHeaders();
   void setRowRange(int a, int b);
   void setColumnRange(int a, int b);
-  void setValue(int row, int column, double value) { cells_[std::size_t(row)][std::size_t(column)].value = value; }
+  void setValue(int row, int column, double value);
+  void setEditing(CellIndex c, bool on);
+  void markCell(int row, int column);
+  void setRowFlag(int row, bool on);
+  void setColumnFlag(int column, bool on);
   void report(int row, int column, double value, std::optional<IncrementType> type) const;
   void applyBack(std::vector<std::vector<CellValue>>& from, std::vector<std::vector<CellValue>>& to);
 
@@ -170,6 +196,7 @@ class HeatmapGrid {
   std::optional<CellIndex> editingCell_;
   QString editorText_;
   std::optional<CellValue> editOriginal_;
+  std::optional<double> pickedFrom_;
   std::optional<std::vector<CellIndex>> preservedSelection_;
   std::vector<std::vector<CellValue>> undo_;
   std::vector<std::vector<CellValue>> redo_;
@@ -177,6 +204,21 @@ class HeatmapGrid {
   GridTheme theme_ = GridTheme::zelvoGrid;
   std::vector<double> columnWidths_;
   double rowHeaderWidth_ = 50;
+  // The values last passed by the owner (shared, not copied) and the cells the user changed
+  // since, so that an update reads only the rows the owner replaced.
+  QList<QList<double>> ownerValues_;
+  double ownerDefault_ = 0;
+  std::vector<CellIndex> userChanged_;
+  std::vector<bool> userChangedMark_;
+  bool updating_ = false;
+  // Changes not yet taken, each once.
+  bool allChanged_ = true;
+  std::vector<CellIndex> changedCells_;
+  std::vector<bool> changedMark_;
+  std::vector<int> changedRows_;
+  std::vector<bool> changedRowMark_;
+  std::vector<int> changedColumns_;
+  std::vector<bool> changedColumnMark_;
 };
 
 }  // namespace oskro::heatmap

@@ -75,14 +75,25 @@ QString copySelection(const HeatmapGrid& grid, int decimals, Clipboard& clipboar
 }
 
 int paste(HeatmapGrid& grid, const QString& text, double defaultValue) {
+  const auto corner = beginPaste(grid);
+  return corner ? finishPaste(grid, *corner, text, true, defaultValue) : 0;
+}
+
+std::optional<CellIndex> beginPaste(HeatmapGrid& grid) {
   grid.commitEdit();
-  if (grid.selection().empty() || text.isEmpty()) return 0;
-  const CellIndex corner = grid.anchorOrTopLeft();
+  if (grid.selection().empty()) return std::nullopt;
+  return grid.anchorOrTopLeft();
+}
+
+int finishPaste(HeatmapGrid& grid, CellIndex corner, const std::optional<QString>& text, bool focused,
+                double defaultValue) {
+  if (!focused || !text || text->isEmpty()) return 0;
   static const QRegularExpression lineBreak(QStringLiteral("\r?\n"));
   static const QRegularExpression fieldBreak(QStringLiteral("\t|,|;"));
   QStringList lines;
-  for (const QString& line : text.split(lineBreak))
+  for (const QString& line : text->split(lineBreak))
     if (!line.trimmed().isEmpty()) lines << line;
+  if (lines.isEmpty()) return 0;
   std::vector<CellValue> before, after;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const int row = corner.row + int(i);

@@ -1,18 +1,22 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "features/map_tuning/domain/heatmap/heatmap_grid.h"
 
 namespace oskro::heatmap {
 
-// The system clipboard, or a stand-in.
+// The system clipboard, or a stand-in. Its text is read asynchronously.
 class Clipboard {
  public:
+  using TextReady = std::function<void(std::optional<QString>)>;
   virtual ~Clipboard() = default;
   virtual void setText(const QString& text) = 0;
-  virtual std::optional<QString> text() const = 0;
+  // Asks for the text; `ready` gets it (none when the clipboard holds no text), later or at
+  // once. The request does not need the clipboard object to live on.
+  virtual void requestText(TextReady ready) = 0;
 };
 
 // The steps and limits of the value operations.
@@ -38,6 +42,13 @@ QString copySelection(const HeatmapGrid& grid, int decimals, Clipboard& clipboar
 // Writes the clipboard's block from the anchor (or top-left selected cell), cut at the grid's
 // edges; unreadable fields give the default value. Gives the number of changed cells.
 int paste(HeatmapGrid& grid, const QString& text, double defaultValue);
+// The first half of a paste: an open edit commits and the target corner is taken now (none
+// without a selection).
+std::optional<CellIndex> beginPaste(HeatmapGrid& grid);
+// The second half, when the clipboard's text has arrived: nothing unless the grid still holds
+// the keyboard focus and the text is not empty. Gives the number of changed cells.
+int finishPaste(HeatmapGrid& grid, CellIndex corner, const std::optional<QString>& text, bool focused,
+                double defaultValue);
 
 void interpolateRow(HeatmapGrid& grid, int row, int first, int last);
 void interpolateColumn(HeatmapGrid& grid, int column, int first, int last);

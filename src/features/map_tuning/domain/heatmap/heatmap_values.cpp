@@ -73,14 +73,12 @@ QString zLabelForValue(double value, const QStringList& zLabels, const QList<dou
   return zLabels[std::clamp<qsizetype>(best, 0, zLabels.size() - 1)];
 }
 
-namespace {
-// Truncated toward zero into 64 bits; values beyond saturate (never undefined).
 std::int64_t truncated(double v) {
+  if (std::isnan(v)) return 0;
   if (v >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
   if (v <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(v);
 }
-}  // namespace
 
 QString zFlagsLabel(double value, const QStringList& zLabels, const QList<double>& zValues, int decimals) {
   if (!std::isfinite(value)) return formatValue(value, decimals);

@@ -39,6 +39,9 @@ QString zLabelForValue(double value, const QStringList& zLabels, const QList<dou
 // "None". A value that is not finite has no bits: it shows formatted.
 QString zFlagsLabel(double value, const QStringList& zLabels, const QList<double>& zValues, int decimals);
 
+// Truncated toward zero into 64 bits; values beyond saturate, not a number gives 0.
+std::int64_t truncated(double value);
+
 struct CellText {
   QStringList zLabels;
   QList<double> zValues;
