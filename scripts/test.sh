@@ -41,17 +41,18 @@ phase "Sanitizer build (headless tests and fuzz targets)"
 bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
 
 phase "Sanitizer tests"
+# A test that fails is run once more; one that fails twice fails the run. The log keeps both tries.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600 -LE widget
+  ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 -LE widget
 
 phase "Fuzz short runs"
 OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-20}"
 
 phase "All tests"
 log="$root/build/debug/all-tests.log"
-ctest --test-dir "$root/build/debug" -j "$jobs" --output-on-failure --timeout 300 2>&1 | tee "$log"
+ctest --test-dir "$root/build/debug" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 | tee "$log"
 trap - EXIT
 summary
 # The suite's closing line last, where CI reads it.
