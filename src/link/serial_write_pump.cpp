@@ -1,5 +1,6 @@
 #include "link/serial_write_pump.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/base/timing.h"
@@ -38,7 +39,7 @@ QCoro::Task<> SerialWritePump::send(QByteArray frame) {
   if (!running_) {
     running_ = true;
     failures_ = 0;
-    lastProgress_ = timing::monotonicMs();
+    progressed();
     step();
   }
   co_await done;
@@ -48,11 +49,24 @@ void SerialWritePump::again(std::chrono::milliseconds wait) {
   timer_.start(wait.count() <= 0 ? 0 : timing::scaledMs(wait));
 }
 
+void SerialWritePump::progressed() {
+  lastLook_ = timing::monotonicMs();
+  stillFor_ = 0;
+}
+
+bool SerialWritePump::stalled() {
+  const qint64 limit = timing::scaled(kStallLimit).count();
+  const qint64 now = timing::monotonicMs();
+  stillFor_ += std::min(now - lastLook_, std::max<qint64>(limit / 10, 1));
+  lastLook_ = now;
+  return stillFor_ >= limit;
+}
+
 void SerialWritePump::finish(std::exception_ptr error) {
   Job job = std::move(queue_.front());
   queue_.pop_front();
   failures_ = 0;
-  lastProgress_ = timing::monotonicMs();
+  progressed();
   if (error) {
     job.done.reject(error);
   } else {
@@ -82,11 +96,10 @@ void SerialWritePump::writeStep(Job& job) {
   const qint64 size = job.frame.size();
   const qint64 length = std::min(kChunkSize, size - job.offset);
   const qint64 n = port_->writeNonBlocking(job.frame.constData() + job.offset, length);
-  const qint64 stallLimit = timing::scaled(kStallLimit).count();
   if (n > 0) {
     job.offset += n;
     failures_ = 0;
-    lastProgress_ = timing::monotonicMs();
+    progressed();
     if (job.offset >= size) {
       job.draining = true;
       drainStep(job);
@@ -94,7 +107,7 @@ void SerialWritePump::writeStep(Job& job) {
     }
     again(std::chrono::milliseconds(0));  // let received chunks through between chunks
   } else if (n == 0) {
-    if (timing::monotonicMs() - lastProgress_ >= stallLimit) {
+    if (stalled()) {
       finish(failure("serial write stalled at offset ", job.offset));
       return;
     }
@@ -118,9 +131,11 @@ void SerialWritePump::drainStep(Job& job) {
     finish(failure("serial write error at offset ", job.offset));
     return;
   }
-  if (job.lastWaiting < 0 || waiting < job.lastWaiting) lastProgress_ = timing::monotonicMs();
+  const bool moved = job.lastWaiting < 0 || waiting < job.lastWaiting;
   job.lastWaiting = waiting;
-  if (timing::monotonicMs() - lastProgress_ >= timing::scaled(kStallLimit).count()) {
+  if (moved) {
+    progressed();
+  } else if (stalled()) {
     finish(failure("serial write stalled at offset ", job.offset));
     return;
   }

@@ -32,7 +32,10 @@ class SerialWriteError : public std::runtime_error {
 //  - 16 consecutive write errors: "serial write error at offset " and the offset;
 //  - no byte accepted (or transmitted, while draining) for kStallLimit: "serial write stalled at
 //    offset " and the offset. The limit restarts whenever bytes go out, so a unit that is busy
-//    for a while is not cut off, but nothing blocks the event loop without limit.
+//    for a while is not cut off, but nothing blocks the event loop without limit. Only time the
+//    pump watched counts: a gap between two looks at the port (a blocked thread, a stopped or
+//    suspended process) counts for at most a tenth of the limit, so a port that had no chance
+//    to move is not judged stalled on the first look after the pause.
 // A failed frame does not stop the pump: the next queued frame is written.
 class SerialWritePump : public QObject {
   Q_OBJECT
@@ -68,12 +71,17 @@ class SerialWritePump : public QObject {
   void drainStep(Job& job);
   void finish(std::exception_ptr failure);
   void again(std::chrono::milliseconds wait);
+  // Starts the stall clock afresh (bytes went out, or a frame starts).
+  void progressed();
+  // Adds the time since the last look, capped, and tells whether the stall limit is reached.
+  bool stalled();
 
   std::shared_ptr<SerialPort> port_;
   std::deque<Job> queue_;  // the front one is being written while running_
   bool running_ = false;
   int failures_ = 0;
-  qint64 lastProgress_ = 0;
+  qint64 lastLook_ = 0;   // when the port was last looked at
+  qint64 stillFor_ = 0;   // watched time without progress since the last progress
   QTimer timer_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +23,7 @@ class ScriptedPort final : public SerialPort {
   std::deque<qint64> writeResults;  // > 0: accept up to this many, 0: nothing, < 0: error
   std::deque<qint64> outputResults;
   std::function<qint64(qint64 size)> writeHook;  // replaces the script when set
+  std::function<void()> beforeDrainCheck;
   std::vector<qint64> writes;       // sizes offered per write call that accepted bytes
   QByteArray written;
   int drainChecks = 0;
@@ -61,6 +64,7 @@ class ScriptedPort final : public SerialPort {
   }
   qint64 outputWaiting() override {
     ++drainChecks;
+    if (beforeDrainCheck) beforeDrainCheck();
     if (outputResults.empty()) return 0;
     const qint64 r = outputResults.front();
     outputResults.pop_front();
@@ -146,6 +150,40 @@ TEST_F(PumpTest, TheStallLimitRestartsWhenBytesGoOut) {
   ASSERT_TRUE(result.ok()) << result.error.value_or("");
   EXPECT_EQ(port->written, pattern(8, 'q'));
   EXPECT_GT(timing::monotonicMs() - started, 4 * limit);
+}
+
+TEST(SerialWritePump, APauseOfTheProcessIsNotTakenForAStall) {
+  // The thread is away for three stall limits between two looks at the port (a loaded machine
+  // stops the process; a laptop sleeps). The port had no chance to move meanwhile, so the next
+  // look decides, not the clock. A port that really stands still still fails (test above/below).
+  timing::ScaleGuard fast(0.02);  // stall limit 100 ms
+  const auto pause = [] { QThread::msleep(3 * timing::scaled(SerialWritePump::kStallLimit).count()); };
+  struct Case {
+    const char* name;
+    bool whileDraining;
+  };
+  for (const Case c : {Case{"writing", false}, Case{"draining", true}}) {
+    auto port = std::make_shared<ScriptedPort>();
+    SerialWritePump pump{port};
+    if (c.whileDraining) {
+      port->outputResults = {40, 40, 0};
+      port->beforeDrainCheck = [&] {
+        if (port->drainChecks == 2) pause();
+      };
+    } else {
+      port->writeHook = [&](qint64 size) -> qint64 {
+        if (port->calls == 1) return 4;
+        if (port->calls == 2) {
+          pause();
+          return 0;
+        }
+        return size;
+      };
+    }
+    const auto result = runTask(pump.send(pattern(10, 'p')));
+    EXPECT_TRUE(result.ok()) << c.name << ": " << result.error.value_or("");
+    EXPECT_EQ(port->written, pattern(10, 'p')) << c.name;
+  }
 }
 
 TEST_F(PumpTest, DrainWaitsForTheOutputAndFailsWhenItStandsStill) {
