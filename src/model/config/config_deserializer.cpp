@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 
+#include <QSet>
 #include <QtEndian>
 #include <cstdlib>
 #include <limits>
@@ -322,6 +323,9 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
         state->skip(message, QString::fromUtf8(e.what()));
       }
     }
+    // A network id names one bus: the frame tables and presets are kept per id, so a second
+    // network with the same id would write the first one's presets again under its own.
+    QSet<qint64> canbusIds;
     for (int i = 0; i < data.canbus_size(); ++i) {
       const config::Canbus& canbus = data.canbus(i);
       const std::string whole = canbus.SerializeAsString();
@@ -330,6 +334,11 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
                                   .arg(canbus.canbusid())
                                   .arg(canbus.entityhandler_size())
                                   .arg(whole.size());
+      if (canbusIds.contains(canbus.canbusid())) {
+        state->skip(message, QStringLiteral("Another network has the id %1").arg(canbus.canbusid()));
+        continue;
+      }
+      canbusIds.insert(canbus.canbusid());
       try {
         auto network = state->canbus().createCanbusNetwork();
         network->setItemName(QStringLiteral("CAN %1").arg(canbus.canbusid()));

@@ -584,6 +584,37 @@ TEST_F(ConfigCodecTest, APresetThatCannotBeRebuiltKeepsTheNetworkAndItsOtherPres
       << config->skippedElements[0].toStdString();
 }
 
+TEST_F(ConfigCodecTest, ASecondNetworkWithTheSameIdIsSkippedWithItsPresets) {
+  // Presets and frame tables are kept per network id: read both, and each network would write
+  // the presets of the two, doubling them on every round.
+  config::ConfigData data;
+  for (const int id : {1, 2, 1}) {
+    auto* canbus = data.add_canbus();
+    canbus->set_canbusid(id);
+    canbus->set_baudrate(id == 2 ? 250000 : 500000);
+    canbus->add_entityhandler()->set_type(40);
+  }
+  const auto config = read(imageOf(data));
+  const IODeviceModel& model = config->ioDeviceModel();
+  EXPECT_EQ(model.canbusNetworkDevices().size(), 2u);
+  EXPECT_EQ(model.canbusPresetsDevices(1).size(), 1u);
+  EXPECT_EQ(model.canbusPresetsDevices(2).size(), 1u);
+  ASSERT_EQ(config->skippedElements.size(), 1);
+  EXPECT_EQ(config->skippedElements[0],
+            QStringLiteral("Cannot deserialize canbus[2]: canbusId=1, handlers=1, bytes=%1.\n"
+                           "Cause: Another network has the id 1")
+                .arg(data.canbus(2).ByteSizeLong()));
+
+  // What is written reads and writes back the same, one network and one preset per id.
+  const QByteArray written = payloadOf(*config);
+  const config::ConfigData back = parsePayload(written);
+  ASSERT_EQ(back.canbus_size(), 2);
+  for (const auto& canbus : back.canbus()) EXPECT_EQ(canbus.entityhandler_size(), 1) << canbus.canbusid();
+  const auto again = read(ConfigSerializer::frame(written));
+  EXPECT_TRUE(again->skippedElements.isEmpty()) << again->skippedElements.join('\n').toStdString();
+  EXPECT_EQ(payloadOf(*again), written);
+}
+
 TEST_F(ConfigCodecTest, AReferenceDatabaseThatCannotBeOpenedFailsTheRead) {
   DatabaseHelper::closeDatabase();
   DatabaseHelper::setShippedDatabasePath(root_.filePath("missing.db"));
