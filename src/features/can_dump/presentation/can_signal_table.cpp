@@ -343,9 +343,10 @@ class CanSignalRow : public QFrame {
 
 const std::vector<std::pair<QString, int>>& CanSignalTable::columns() {
   static const std::vector<std::pair<QString, int>> cols = {
-      {"Bus", 90},        {"Frame", 90},      {"Offset", 70},      {"Length", 70},          {"Multiplier", 90},
-      {"Add", 70},        {"Mode", 170},      {"Show", 56},        {"Plot", 70},            {"Mux offset", 80},
-      {"Mux length", 80}, {"Mux value", 80},  {"FrameLength", 90}, {"Comment", 160},       {"Analysis comment", 220},
+      // Wide enough for an extended identifier, "Plot 10" and each heading.
+      {"Bus", 90},        {"Frame", 100},     {"Offset", 70},       {"Length", 70},          {"Multiplier", 90},
+      {"Add", 70},        {"Mode", 170},      {"Show", 56},         {"Plot", 84},            {"Mux offset", 88},
+      {"Mux length", 88}, {"Mux value", 88},  {"FrameLength", 100}, {"Comment", 160},       {"Analysis comment", 220},
       {"", 76}};
   return cols;
 }

@@ -56,11 +56,15 @@ void labelAt(QCategoryAxis* axis, QList<double> values, double spanPixels) {
   std::sort(values.begin(), values.end());
   double min = values.isEmpty() ? 0 : values.first();
   double max = values.isEmpty() ? 1 : values.last();
-  // A little room beyond the end points, so that their labels and dots are not cut.
-  const double pad = std::max((max - min) * 0.04, 0.5);
+  // A little room beyond the end points, so that their labels and dots are not cut: on the
+  // vertical axis at least half a label, whose text stands centred on its value.
+  const double extent = labelExtent(axis, values);
+  double pad = std::max((max - min) * 0.04, 0.5);
+  if (spanPixels > extent && axis->orientation() == Qt::Vertical)
+    pad = std::max(pad, (max - min) * (extent / 2) / (spanPixels - extent));
   min -= pad;
   max += pad;
-  const double minGap = spanPixels > 0 ? (max - min) * labelExtent(axis, values) / spanPixels : 0;
+  const double minGap = spanPixels > 0 ? (max - min) * extent / spanPixels : 0;
   const QList<double> shown = io_map::spacedAxisValues(values, minGap);
   const QStringList texts = shownTexts(shown);
   if (axis->categoriesLabels() == texts && axis->min() == min && axis->max() == max) return;

@@ -310,8 +310,13 @@ TEST_F(SignalTable, WideTextsAreCutAndWholeInTheirTooltips) {
 
   auto* header = table->findChild<QWidget*>("canSignalHeader");
   ASSERT_TRUE(header);
-  for (auto* label : header->findChildren<QLabel*>())
+  for (auto* label : header->findChildren<QLabel*>()) {
     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    EXPECT_TRUE(label->toolTip().isEmpty()) << "every heading whole: " << label->text().toStdString();
+  }
+  int total = 0;
+  for (const auto& column : CanSignalTable::columns()) total += column.second;
+  EXPECT_EQ(total, CanSignalTable::kGridWidth) << "rows as wide as the heading";
 }
 
 TEST_F(SignalTable, ChoicesShowWhatTheSignalHolds) {
