@@ -57,8 +57,10 @@ void BM_DecodeOnly(benchmark::State& state) {
   const auto buffer = frames();
   const auto list = signalList();
   for (auto _ : state) {
-    for (const auto& s : list) benchmark::DoNotOptimize(summarizeAnalysis(buffer, *s));
-    benchmark::DoNotOptimize(buildSeries(buffer, list));
+    // As the view decodes: the buffer indexed by bus and identifier once per pass.
+    const CanFrameIndex index(buffer);
+    for (const auto& s : list) benchmark::DoNotOptimize(summarizeAnalysis(index, *s));
+    benchmark::DoNotOptimize(buildSeries(index, list));
   }
 }
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);

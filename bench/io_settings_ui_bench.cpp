@@ -110,8 +110,14 @@ void BM_BadgesOnePacket(benchmark::State& state) {
   LivePacketFeed feed;
   QWidget host;
   std::vector<LiveValueBadge*> badges;
-  for (int i = 0; i < 300; ++i) badges.push_back(new LiveValueBadge(i, &feed, &host));
-  host.resize(400, 300);
+  // Side by side as on the pages, 10 to a row: badges stacked on one spot would make the
+  // toolkit clip each against all others, a cost no screen has.
+  for (int i = 0; i < 300; ++i) {
+    auto* badge = new LiveValueBadge(i, &feed, &host);
+    badge->setGeometry((i % 10) * 64, (i / 10) * 26, 60, 22);
+    badges.push_back(badge);
+  }
+  host.resize(640, 780);
   host.show();
   QApplication::processEvents();
   int round = 0;

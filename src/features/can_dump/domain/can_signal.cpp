@@ -109,7 +109,14 @@ QString hexText(std::int64_t value) {
   return (value < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude, 16);
 }
 
-SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& signalList) {
+namespace {
+
+const CanFrame& frameRef(const CanFrame& frame) { return frame; }
+const CanFrame& frameRef(const CanFrame* frame) { return *frame; }
+
+// FRAMESFOR(signal): the frames to decode the signal from, in buffer order.
+template <class FramesFor>
+SeriesMap buildSeriesOver(const FramesFor& framesFor, const CanSignalList& signalList) {
   SeriesMap out;
   QSet<QString> used;
   for (const CanSignalPtr& signal : signalList) {
@@ -126,7 +133,8 @@ SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& 
     }
     used.insert(name);
     LogSeries samples;
-    for (const CanFrame& frame : frames) {
+    for (const auto& item : framesFor(*signal)) {
+      const CanFrame& frame = frameRef(item);
       const std::optional<double> raw = decodeRawValue(*signal, frame);
       if (!raw) continue;
       // Microseconds since the epoch, local time.
@@ -137,13 +145,14 @@ SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& 
   return out;
 }
 
-QString summarizeAnalysis(const std::vector<CanFrame>& frames, const CanSignalDefinition& signal) {
+template <class Frames>
+QString summarizeOver(const Frames& frames, const CanSignalDefinition& signal) {
   constexpr std::size_t kCap = 18;
   bool any = false;
   double minimum = 0, maximum = 0;
   std::vector<double> distinct;
-  for (const CanFrame& frame : frames) {
-    const std::optional<double> value = decodeRawValue(signal, frame);
+  for (const auto& item : frames) {
+    const std::optional<double> value = decodeRawValue(signal, frameRef(item));
     if (!value) continue;
     const double v = *value;
     if (!any) {
@@ -164,6 +173,36 @@ QString summarizeAnalysis(const std::vector<CanFrame>& frames, const CanSignalDe
     return QStringLiteral("values [") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
   }
   return QStringLiteral("min: ") + _fmtValue(minimum) + QStringLiteral("  max: ") + _fmtValue(maximum);
+}
+
+}  // namespace
+
+SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& signalList) {
+  return buildSeriesOver([&](const CanSignalDefinition&) -> const std::vector<CanFrame>& { return frames; }, signalList);
+}
+
+SeriesMap buildSeries(const CanFrameIndex& index, const CanSignalList& signalList) {
+  return buildSeriesOver(
+      [&](const CanSignalDefinition& s) -> const std::vector<const CanFrame*>& { return index.framesOf(s.bus, s.frame); },
+      signalList);
+}
+
+QString summarizeAnalysis(const std::vector<CanFrame>& frames, const CanSignalDefinition& signal) {
+  return summarizeOver(frames, signal);
+}
+
+QString summarizeAnalysis(const CanFrameIndex& index, const CanSignalDefinition& signal) {
+  return summarizeOver(index.framesOf(signal.bus, signal.frame), signal);
+}
+
+CanFrameIndex::CanFrameIndex(const std::vector<CanFrame>& frames) {
+  for (const CanFrame& f : frames) lists_[{std::int64_t(f.canId), std::int64_t(f.msgId)}].push_back(&f);
+}
+
+const std::vector<const CanFrame*>& CanFrameIndex::framesOf(std::int64_t bus, std::int64_t frame) const {
+  static const std::vector<const CanFrame*> none;
+  const auto it = lists_.find({bus, frame});
+  return it == lists_.end() ? none : it->second;
 }
 
 QString _fmtValue(double value) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,6 +80,19 @@ SeriesMap buildSeries(const std::vector<CanFrame>& frames, const CanSignalList& 
 // "No matching frames", "const 12", "values [0, 1, 2]" (2..17 distinct values) or
 // "min: a  max: b" once 18 distinct values were seen; raw values.
 QString summarizeAnalysis(const std::vector<CanFrame>& frames, const CanSignalDefinition& signal);
+// The frames of a buffer by bus and identifier, each list in buffer order: a signal decodes
+// only from its own list, so that many signals over a long buffer skip the other frames.
+class CanFrameIndex {
+ public:
+  explicit CanFrameIndex(const std::vector<CanFrame>& frames);
+  const std::vector<const CanFrame*>& framesOf(std::int64_t bus, std::int64_t frame) const;
+
+ private:
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<const CanFrame*>> lists_;
+};
+// The same as over the whole buffer the index was made of.
+SeriesMap buildSeries(const CanFrameIndex& index, const CanSignalList& signalList);
+QString summarizeAnalysis(const CanFrameIndex& index, const CanSignalDefinition& signal);
 // Lower-case hexadecimal without leading zeros, a sign for negative values.
 QString hexText(std::int64_t value);
 // Whole values without a decimal point, others (NaN and the infinities too) with three decimals.

@@ -23,6 +23,7 @@
 #include "features/can_dump/presentation/can_dump_theme.h"
 #include "features/can_dump/presentation/can_expert_view_seam.h"
 #include "features/can_dump/presentation/can_frame_table.h"
+#include "features/can_dump/presentation/can_panel_parts.h"
 #include "features/can_dump/presentation/can_settings_dialog.h"
 #include "features/can_dump/presentation/add_custom_input_dialog.h"
 #include "features/can_dump/presentation/custom_inputs_panel.h"
@@ -274,29 +275,12 @@ QWidget* CanDumpScreen::buildLiveTab() {
   page->setContentsMargins(8, 8, 8, 8);
   page->setSpacing(8);
 
-  errorBar_ = new QFrame;
-  errorBar_->setObjectName(QStringLiteral("liveErrorBar"));
-  can_dump_theme::follow(errorBar_, [bar = errorBar_] {
-    bar->setStyleSheet(can_dump_theme::isDark()
-                           ? QStringLiteral("#liveErrorBar { background: #442726; border: 1px solid #6B3A38; border-radius: 4px; }"
-                                            "#liveErrorBar QLabel { color: #F4D6D5; }")
-                           : QStringLiteral("#liveErrorBar { background: #FDE7E9; border: 1px solid #F1B5B9; border-radius: 4px; }"
-                                            "#liveErrorBar QLabel { color: #5C1418; }"));
-  });
-  auto* errorLayout = new QHBoxLayout(errorBar_);
-  errorLayout->setContentsMargins(10, 6, 10, 6);
+  const auto error = can_panel::errorBar(QStringLiteral("liveErrorBar"), QStringLiteral("Error"), QStringLiteral("liveErrorText"));
+  errorBar_ = error.bar;
+  errorText_ = error.text;
   auto* errorIcon = new QLabel;
   errorIcon->setPixmap(iconPixmap(Icon::error, QColor(0xE0, 0x4F, 0x4F), 16, devicePixelRatioF()));
-  auto* errorTitle = new QLabel(QStringLiteral("Error"));
-  QFont bold = errorTitle->font();
-  bold.setWeight(QFont::DemiBold);
-  errorTitle->setFont(bold);
-  errorText_ = new QLabel;
-  errorText_->setObjectName(QStringLiteral("liveErrorText"));
-  errorText_->setWordWrap(true);
-  errorLayout->addWidget(errorIcon);
-  errorLayout->addWidget(errorTitle);
-  errorLayout->addWidget(errorText_, 1);
+  error.layout->insertWidget(0, errorIcon);
   page->addWidget(errorBar_);
 
   liveBody_ = new QStackedWidget;
@@ -356,9 +340,8 @@ QWidget* CanDumpScreen::buildLiveTab() {
   can_dump_theme::follow(emptyIcon, [emptyIcon] {
     emptyIcon->setPixmap(iconPixmap(Icon::canDump, can_dump_theme::accent(), 48, emptyIcon->devicePixelRatioF()));
   });
-  auto* emptyTitle = new QLabel(QStringLiteral("NO CAN FRAMES RECEIVED YET"));
+  auto* emptyTitle = can_panel::boldLabel(QStringLiteral("NO CAN FRAMES RECEIVED YET"));
   emptyTitle->setAlignment(Qt::AlignCenter);
-  emptyTitle->setFont(bold);
   auto* emptyDetail = new QLabel(QStringLiteral("WAITING FOR DATA ON THE BUS"));
   emptyDetail->setAlignment(Qt::AlignCenter);
   can_dump_theme::follow(emptyDetail, [emptyDetail] {

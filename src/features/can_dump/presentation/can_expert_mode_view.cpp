@@ -187,8 +187,10 @@ void CanExpertModeView::recomputeBusIndex() {
 }
 
 void CanExpertModeView::recompute() {
+  // Each signal reads only the frames of its bus and identifier.
+  const CanFrameIndex index(buffer_);
   QHash<QString, QString> analysis;
-  for (const auto& s : signals_) analysis.insert(s->id, summarizeAnalysis(buffer_, *s));
+  for (const auto& s : signals_) analysis.insert(s->id, summarizeAnalysis(index, *s));
   std::vector<CanSignalList> groups(static_cast<std::size_t>(plotCount_));
   for (const auto& s : signals_) {
     const auto index = std::clamp<std::int64_t>(s->plotIndex, 0, plotCount_ - 1);
@@ -196,7 +198,7 @@ void CanExpertModeView::recompute() {
   }
   std::vector<SeriesMap> series;
   series.reserve(groups.size());
-  for (const auto& group : groups) series.push_back(buildSeries(buffer_, group));
+  for (const auto& group : groups) series.push_back(buildSeries(index, group));
   // Both swap in one redraw.
   analysis_ = std::move(analysis);
   seriesByPlot_ = std::move(series);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
+#include <QStyledItemDelegate>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -142,8 +144,44 @@ QVariant FastCanRowModel::headerData(int section, Qt::Orientation orientation, i
   return {};
 }
 
+namespace {
+
+// Draws a cell as the toolkit's item painter would here (stripe, text in its font, colour and
+// alignment, cut with "…" when too wide) without its general path: a busy bus repaints every
+// cell many times a second, and that path costs most of a repaint.
+class FastCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QVariant background = index.data(Qt::BackgroundRole);
+    if (background.canConvert<QColor>()) painter->fillRect(option.rect, background.value<QColor>());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) return;
+    const QVariant font = index.data(Qt::FontRole);
+    const QFont shownFont = font.canConvert<QFont>() ? font.value<QFont>() : option.font;
+    const QVariant ink = index.data(Qt::ForegroundRole);
+    const QVariant align = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment alignment =
+        align.isValid() ? Qt::Alignment(align.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // The item painter's text margin.
+    const QRect box = option.rect.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    painter->setFont(shownFont);
+    painter->setPen(ink.canConvert<QColor>() ? ink.value<QColor>() : option.palette.color(QPalette::Text));
+    const QFontMetrics metrics(shownFont);
+    const QString shown = metrics.horizontalAdvance(text) > box.width() ? metrics.elidedText(text, Qt::ElideRight, box.width()) : text;
+    painter->drawText(box, int(alignment), shown);
+  }
+
+ private:
+  static constexpr int kTextMargin = 3;
+};
+
+}  // namespace
+
 CanFrameTableView::CanFrameTableView(QWidget* parent) : QTableView(parent) {
   setObjectName(QStringLiteral("canFrameTable"));
+  setItemDelegate(new FastCellDelegate(this));
   setShowGrid(false);
   setFrameShape(QFrame::NoFrame);
   // Item rules in a style sheet would send every cell through the slow style sheet painter.

@@ -122,6 +122,26 @@ QWidget* cell(QWidget* child, int width, Qt::Alignment align = {}) {
   return box;
 }
 
+// The room a text has inside a cell of that width (the cell's margins and the box's own).
+int textRoom(int cellWidth, int boxPadding) { return cellWidth - 2 * kCellMargin - boxPadding; }
+
+// A label's text cut with "…" to its room, whole in the tooltip when cut.
+void setFittedText(QLabel* label, const QString& text, int room) {
+  label->ensurePolished();
+  const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
+  label->setText(shown);
+  label->setToolTip(shown == text ? QString() : text);
+}
+
+// A text box narrower than what it holds shows the whole text in its tooltip.
+void tipWhenWider(QLineEdit* edit, int room) {
+  const auto follow = [edit, room](const QString& text) {
+    edit->setToolTip(edit->fontMetrics().horizontalAdvance(text) > room ? text : QString());
+  };
+  follow(edit->text());
+  QObject::connect(edit, &QLineEdit::textChanged, edit, follow);
+}
+
 }  // namespace
 
 // One row of the grid: its cells are made once and follow the table's parameters.
@@ -182,11 +202,16 @@ class CanSignalRow : public QFrame {
       timers_["frame"]->stop();
       table_.commit(signal_, [n = *v](CanSignalDefinition& s) { s.frame = n; });
     });
-    l->addWidget(cell(texts_["frame"], cols[1].second));
-    l->addWidget(cell(texts_["offset"], cols[2].second));
-    l->addWidget(cell(texts_["length"], cols[3].second));
-    l->addWidget(cell(texts_["multiplier"], cols[4].second));
-    l->addWidget(cell(texts_["add"], cols[5].second));
+    const auto textCell = [&](const QString& key, int column) {
+      // Frame and padding of a text box.
+      tipWhenWider(texts_[key], textRoom(cols[std::size_t(column)].second, 8));
+      l->addWidget(cell(texts_[key], cols[std::size_t(column)].second));
+    };
+    textCell("frame", 1);
+    textCell("offset", 2);
+    textCell("length", 3);
+    textCell("multiplier", 4);
+    textCell("add", 5);
     mode_ = new QComboBox;
     mode_->setObjectName(QStringLiteral("mode"));
     can_dump_theme::compactChoice(mode_);
@@ -210,11 +235,11 @@ class CanSignalRow : public QFrame {
       table_.replaceAt(position(), [index](CanSignalDefinition& s) { s.plotIndex = index; });
     });
     l->addWidget(cell(plot_, cols[8].second));
-    l->addWidget(cell(texts_["muxOffset"], cols[9].second));
-    l->addWidget(cell(texts_["muxLength"], cols[10].second));
-    l->addWidget(cell(texts_["muxValue"], cols[11].second));
-    l->addWidget(cell(texts_["frameLength"], cols[12].second));
-    l->addWidget(cell(texts_["comment"], cols[13].second));
+    textCell("muxOffset", 9);
+    textCell("muxLength", 10);
+    textCell("muxValue", 11);
+    textCell("frameLength", 12);
+    textCell("comment", 13);
     analysis_ = new QLabel;
     analysis_->setObjectName(QStringLiteral("analysis"));
     QFont f = analysis_->font();
@@ -260,7 +285,9 @@ class CanSignalRow : public QFrame {
   // Everything but the text boxes follows the signal and the table's parameters.
   void follow(const CanSignalTableParams& p, int index) {
     const CanSignalDefinition& s = *signal_;
-    setStyleSheet(QStringLiteral("#canSignalRow { background: %1; }").arg(can_dump_theme::zebra(index % 2 == 0).name()));
+    // Restyling a row restyles all its boxes: only when its stripe or the look changed.
+    const QString style = QStringLiteral("#canSignalRow { background: %1; }").arg(can_dump_theme::zebra(index % 2 == 0).name());
+    if (style != styleSheet()) setStyleSheet(style);
     QStringList busTexts;
     for (std::int64_t bus : p.buses) busTexts << QStringLiteral("CAN%1").arg(bus);
     if (itemTexts(bus_) != busTexts) {
@@ -282,10 +309,18 @@ class CanSignalRow : public QFrame {
     }
     plot_->setCurrentIndex(int(std::clamp<std::int64_t>(s.plotIndex, 0, plots - 1)));
     plot_->setEnabled(plots >= 2);
-    analysis_->setText(p.analysis.value(s.id, QStringLiteral("no samples")));
+    // A long list of values is cut to the cell; the tooltip holds it whole.
+    const QString summary = p.analysis.value(s.id, QStringLiteral("no samples"));
+    if (summary != summary_) {
+      summary_ = summary;
+      setFittedText(analysis_, summary, textRoom(CanSignalTable::columns()[14].second, 0));
+    }
     const QColor text = palette().color(QPalette::Text);
-    copy_->setIcon(themedIcon(Icon::contentCopy, text));
-    remove_->setIcon(themedIcon(Icon::trash, text));
+    if (text != iconInk_) {
+      iconInk_ = text;
+      copy_->setIcon(themedIcon(Icon::contentCopy, text));
+      remove_->setIcon(themedIcon(Icon::trash, text));
+    }
   }
 
  private:
@@ -300,15 +335,18 @@ class CanSignalRow : public QFrame {
   QCheckBox* show_;
   QComboBox* plot_;
   QLabel* analysis_;
+  QString summary_;
+  QColor iconInk_;
   QToolButton* copy_;
   QToolButton* remove_;
 };
 
 const std::vector<std::pair<QString, int>>& CanSignalTable::columns() {
   static const std::vector<std::pair<QString, int>> cols = {
-      {"Bus", 90},        {"Frame", 90},      {"Offset", 70},      {"Length", 70},          {"Multiplier", 90},
-      {"Add", 70},        {"Mode", 170},      {"Show", 56},        {"Plot", 70},            {"Mux offset", 80},
-      {"Mux length", 80}, {"Mux value", 80},  {"FrameLength", 90}, {"Comment", 160},       {"Analysis comment", 220},
+      // Wide enough for an extended identifier, "Plot 10" and each heading.
+      {"Bus", 90},        {"Frame", 100},     {"Offset", 70},       {"Length", 70},          {"Multiplier", 90},
+      {"Add", 70},        {"Mode", 170},      {"Show", 56},         {"Plot", 84},            {"Mux offset", 88},
+      {"Mux length", 88}, {"Mux value", 88},  {"FrameLength", 100}, {"Comment", 160},       {"Analysis comment", 220},
       {"", 76}};
   return cols;
 }
@@ -363,7 +401,11 @@ CanSignalTable::CanSignalTable(CanSignalTableParams params, QWidget* parent)
   auto* h = new QHBoxLayout(header);
   h->setContentsMargins(0, 0, 0, 0);
   h->setSpacing(0);
-  for (const auto& [text, width] : columns()) h->addWidget(cell(new QLabel(text), width));
+  for (const auto& [text, width] : columns()) {
+    auto* label = new QLabel(header);
+    setFittedText(label, text, textRoom(width, 0));
+    h->addWidget(cell(label, width));
+  }
   column->addWidget(header);
   auto* rowsScroll = new QScrollArea;
   rowsScroll->setObjectName(QStringLiteral("canSignalRows"));
@@ -431,8 +473,10 @@ void CanSignalTable::syncRows() {
     rowOrder_.push_back(rows_[s->id]);
   }
   for (int i = 0; i < int(rowOrder_.size()); ++i) {
-    rowsLayout_->removeWidget(rowOrder_[std::size_t(i)]);
-    rowsLayout_->insertWidget(i, rowOrder_[std::size_t(i)]);
+    if (rowsLayout_->indexOf(rowOrder_[std::size_t(i)]) != i) {
+      rowsLayout_->removeWidget(rowOrder_[std::size_t(i)]);
+      rowsLayout_->insertWidget(i, rowOrder_[std::size_t(i)]);
+    }
     rowOrder_[std::size_t(i)]->follow(params_, i);
   }
   empty_->setVisible(list.empty());

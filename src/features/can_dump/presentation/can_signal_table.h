@@ -42,7 +42,7 @@ class CanSignalTable : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kDebounceMs = 250;
-  static constexpr int kGridWidth = 1562;
+  static constexpr int kGridWidth = 1620;
   // Header texts and widths, left to right.
   static const std::vector<std::pair<QString, int>>& columns();
 

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <algorithm>
+#include <tuple>
 
 #include "components/dialogs/confirmation_dialog.h"
 #include "components/icons/icons.h"
@@ -33,8 +34,6 @@ namespace oskro {
 namespace {
 
 using can_panel::iconButton;
-using can_panel::muted;
-using can_panel::TapRow;
 
 }  // namespace
 
@@ -52,36 +51,12 @@ CustomInputsPanel::CustomInputsPanel(CandumpBloc& bloc, ConfigurationCubit* conf
       add_(new QPushButton(QStringLiteral("+ Add"))),
       body_(new QWidget) {
   setObjectName(QStringLiteral("customInputsPanel"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
-  auto* header = new QHBoxLayout;
-  chevron_->setAutoRaise(true);
-  chevron_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  chevron_->setText(QStringLiteral("RX"));
-  chevron_->setStyleSheet(QStringLiteral("QToolButton { font-weight: 600; border: none; }"));
-  connect(chevron_, &QToolButton::clicked, this, [this] {
+  add_->setObjectName(QStringLiteral("addRxGroup"));
+  const auto toggle = [this] {
     expanded_ = !expanded_;
     refresh();
-  });
-  add_->setObjectName(QStringLiteral("addRxGroup"));
-  connect(add_, &QPushButton::clicked, this, [this] {
-    if (onAdd_) onAdd_();
-  });
-  header->addWidget(chevron_);
-  header->addStretch(1);
-  header->addWidget(add_);
-  layout->addLayout(header);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_ = new QVBoxLayout(body_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(0);
-  scroll->setWidget(body_);
-  scroll_ = scroll;
-  layout->addWidget(scroll, 1);
+  };
+  std::tie(scroll_, list_) = can_panel::buildPanelFrame(this, chevron_, add_, body_, QStringLiteral("RX"), toggle, onAdd_);
   if (configuration_) connect(configuration_, &ConfigurationCubit::stateChanged, this, [this] { refresh(); });
   // The list follows the bound model; the values follow the capture, at most once a frame.
   valuesTimer_.setSingleShot(true);
@@ -102,14 +77,10 @@ IODeviceModel* CustomInputsPanel::model() const {
 void CustomInputsPanel::refresh() {
   IODeviceModel* m = model();
   add_->setEnabled(m != nullptr);
-  chevron_->setIcon(themedIcon(expanded_ ? Icon::chevronDown : Icon::chevronRight, palette().color(QPalette::Text)));
-  scroll_->setVisible(expanded_);
+  can_panel::showPanelOpen(this, chevron_, scroll_, expanded_);
   values_.clear();
   shownSignature_ = listSignature();
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  can_panel::clearList(list_);
   if (!m) return;
   if (bloc_.ioModel() != m) {
     QPointer<CustomInputsPanel> self(this);
@@ -119,43 +90,25 @@ void CustomInputsPanel::refresh() {
   }
   const auto groups = groupCanInputs(*m);
   if (groups.empty()) {
-    auto* none = new QLabel(QStringLiteral("No RX groups"));
-    none->setObjectName(QStringLiteral("noRxGroups"));
-    none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
-    list_->addWidget(none, 1);
+    list_->addWidget(can_panel::emptyNote(QStringLiteral("No RX groups"), QStringLiteral("noRxGroups")), 1);
     return;
   }
   int index = 0;
   for (const auto& group : groups) {
     const QString key = group.key.text();
-    auto* row = new TapRow;
-    row->setObjectName(QStringLiteral("rxGroup"));
+    const auto [row, buttons] = can_panel::groupRow(
+        this, QStringLiteral("rxGroup"), index++, expandedGroups_.contains(key),
+        QStringLiteral("CAN %1 • %2").arg(group.key.canId).arg(formatFrameId(group.key.frameId)),
+        QStringLiteral("rxGroupTitle"), QStringLiteral("%1 inputs").arg(group.members.size()));
     row->setProperty("key", key);
-    row->setStyleSheet(QStringLiteral("#rxGroup { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
     // After the press: the redraw replaces the row that was pressed.
     row->onTap = [this, key] { QTimer::singleShot(0, this, [this, key] { toggleGroup(key); }); };
-    auto* r = new QHBoxLayout(row);
-    r->setContentsMargins(6, 4, 6, 4);
-    auto* chevron = new QLabel;
-    chevron->setPixmap(iconPixmap(expandedGroups_.contains(key) ? Icon::chevronDown : Icon::chevronRight,
-                                  palette().color(QPalette::Text), 16, devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("CAN %1 • %2").arg(group.key.canId).arg(formatFrameId(group.key.frameId)));
-    title->setObjectName(QStringLiteral("rxGroupTitle"));
-    auto* count = new QLabel(QStringLiteral("%1 inputs").arg(group.members.size()));
-    count->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
     auto* edit = iconButton(Icon::edit, QStringLiteral("editGroup"));
     const CanFrameKey k = group.key;
     connect(edit, &QToolButton::clicked, this, [this, k] {
       if (onEditGroup_) onEditGroup_(k.canId, k.frameId, k.frameType == 1 ? FrameType::ftExtended : FrameType::ftStandard);
     });
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(title);
-    texts->addWidget(count);
-    r->addWidget(chevron);
-    r->addLayout(texts, 1);
-    r->addWidget(edit);
+    buttons->addWidget(edit);
     list_->addWidget(row);
     if (!expandedGroups_.contains(key)) continue;
     int line = 0;
@@ -326,11 +279,7 @@ AddCanRxDialog::AddCanRxDialog(CandumpBloc& bloc, ConfigurationCubit& configurat
   });
   auto* boxLayout = new QVBoxLayout(inputsBox_);
   boxLayout->setContentsMargins(12, 10, 12, 10);
-  auto* boxTitle = new QLabel(QStringLiteral("CAN bus inputs"));
-  QFont bold = boxTitle->font();
-  bold.setWeight(QFont::DemiBold);
-  boxTitle->setFont(bold);
-  boxLayout->addWidget(boxTitle);
+  boxLayout->addWidget(can_panel::boldLabel(QStringLiteral("CAN bus inputs")));
   inputsList_ = new QVBoxLayout;
   boxLayout->addLayout(inputsList_);
   column->addWidget(inputsBox_);

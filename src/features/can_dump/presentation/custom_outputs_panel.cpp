@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,7 +34,6 @@ qint64 valueOf(const DeviceParameter* p) { return p ? p->intValue().value_or(0) 
 
 using can_panel::iconButton;
 using can_panel::muted;
-using can_panel::TapRow;
 
 }  // namespace
 
@@ -48,36 +48,12 @@ CustomOutputsPanel::CustomOutputsPanel(CandumpBloc& bloc, ConfigurationCubit* co
       add_(new QPushButton(QStringLiteral("+ Add"))),
       body_(new QWidget) {
   setObjectName(QStringLiteral("customOutputsPanel"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
-  auto* header = new QHBoxLayout;
-  chevron_->setAutoRaise(true);
-  chevron_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  chevron_->setText(QStringLiteral("TX"));
-  chevron_->setStyleSheet(QStringLiteral("QToolButton { font-weight: 600; border: none; }"));
-  connect(chevron_, &QToolButton::clicked, this, [this] {
+  add_->setObjectName(QStringLiteral("addTxFrame"));
+  const auto toggle = [this] {
     expanded_ = !expanded_;
     refresh();
-  });
-  add_->setObjectName(QStringLiteral("addTxFrame"));
-  connect(add_, &QPushButton::clicked, this, [this] {
-    if (onAdd_) onAdd_();
-  });
-  header->addWidget(chevron_);
-  header->addStretch(1);
-  header->addWidget(add_);
-  layout->addLayout(header);
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_ = new QVBoxLayout(body_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(0);
-  scroll->setWidget(body_);
-  layout->addWidget(scroll, 1);
-  body_->setProperty("scroll", QVariant::fromValue<QObject*>(scroll));
+  };
+  std::tie(scroll_, list_) = can_panel::buildPanelFrame(this, chevron_, add_, body_, QStringLiteral("TX"), toggle, onAdd_);
   if (configuration_) connect(configuration_, &ConfigurationCubit::stateChanged, this, [this] { refresh(); });
   can_dump_theme::follow(this, [this] { refresh(); });
 }
@@ -91,12 +67,8 @@ IODeviceModel* CustomOutputsPanel::model() const {
 void CustomOutputsPanel::refresh() {
   IODeviceModel* m = model();
   add_->setEnabled(m != nullptr);
-  chevron_->setIcon(themedIcon(expanded_ ? Icon::chevronDown : Icon::chevronRight, palette().color(QPalette::Text)));
-  if (auto* scroll = qobject_cast<QWidget*>(body_->property("scroll").value<QObject*>())) scroll->setVisible(expanded_);
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  can_panel::showPanelOpen(this, chevron_, scroll_, expanded_);
+  can_panel::clearList(list_);
   if (!m) return;
   // Removals act on the bound model: bind the loaded one (the receive panel does the same).
   if (bloc_.ioModel() != m) bloc_.add(CandumpBindIoModel{m});
@@ -107,31 +79,19 @@ void CustomOutputsPanel::refresh() {
       return valueOf(a->offset) < valueOf(b->offset);
     });
   if (groups.empty()) {
-    auto* none = new QLabel(QStringLiteral("No TX frames"));
-    none->setObjectName(QStringLiteral("noTxFrames"));
-    none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
-    list_->addWidget(none, 1);
+    list_->addWidget(can_panel::emptyNote(QStringLiteral("No TX frames"), QStringLiteral("noTxFrames")), 1);
     return;
   }
   int index = 0;
   for (const auto& group : groups) {
     const QString key = group.key.text();
-    auto* row = new TapRow;
-    row->setObjectName(QStringLiteral("txFrame"));
+    const auto [row, buttons] = can_panel::groupRow(
+        this, QStringLiteral("txFrame"), index++, expandedGroups_.contains(key),
+        QStringLiteral("CAN %1 • %2").arg(group.key.canId).arg(formatFrameId(group.key.frameId)),
+        QStringLiteral("txFrameTitle"), QStringLiteral("%1 channels").arg(group.members.size()));
     row->setProperty("key", key);
-    row->setStyleSheet(QStringLiteral("#txFrame { background: %1; border-radius: 4px; }").arg(can_dump_theme::zebra(index++ % 2 == 0).name()));
     // After the press: the redraw replaces the row that was pressed.
     row->onTap = [this, key] { QTimer::singleShot(0, this, [this, key] { toggleFrame(key); }); };
-    auto* r = new QHBoxLayout(row);
-    r->setContentsMargins(6, 4, 6, 4);
-    auto* chevron = new QLabel;
-    chevron->setPixmap(iconPixmap(expandedGroups_.contains(key) ? Icon::chevronDown : Icon::chevronRight,
-                                  palette().color(QPalette::Text), 16, devicePixelRatioF()));
-    auto* title = new QLabel(QStringLiteral("CAN %1 • %2").arg(group.key.canId).arg(formatFrameId(group.key.frameId)));
-    title->setObjectName(QStringLiteral("txFrameTitle"));
-    auto* count = new QLabel(QStringLiteral("%1 channels").arg(group.members.size()));
-    count->setStyleSheet(QStringLiteral("color: %1;").arg(muted()));
     auto* edit = iconButton(Icon::edit, QStringLiteral("editFrame"));
     auto* remove = iconButton(Icon::trash, QStringLiteral("deleteFrame"));
     const std::vector<CanbusOutput*> outputs = group.members;
@@ -139,15 +99,8 @@ void CustomOutputsPanel::refresh() {
       if (onEditGroup_) onEditGroup_(outputs);
     });
     connect(remove, &QToolButton::clicked, this, [this, key] { confirmDeleteFrame(key); });
-    // Title over the channel count, so a narrow pane keeps the buttons in view.
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    texts->addWidget(title);
-    texts->addWidget(count);
-    r->addWidget(chevron);
-    r->addLayout(texts, 1);
-    r->addWidget(edit);
-    r->addWidget(remove);
+    buttons->addWidget(edit);
+    buttons->addWidget(remove);
     list_->addWidget(row);
     if (!expandedGroups_.contains(key)) continue;
     int channel = 0;
@@ -249,7 +202,8 @@ void CustomOutputsPanel::editChannel(CanbusOutput* output) {
   auto item = ParameterTreeItemBuilder::build(fill, 0, &config->ioDeviceModel(), onRename, output->deviceParameter(), pins,
                                               {.isTopLevel = true, .onRemove = {}, .removable = false});
   tree->setItems({item});
-  tree->setExpanded(item->key, true);
+  // Every setting in view at once: the output's row and each group below it open.
+  tree->expandAll();
   auto* treeScroll = new QScrollArea;
   treeScroll->setWidgetResizable(true);
   treeScroll->setFixedHeight(420);

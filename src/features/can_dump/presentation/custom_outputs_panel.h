@@ -48,6 +48,7 @@ class CustomOutputsPanel : public QWidget {
   QSet<QString> expandedGroups_;
   QToolButton* chevron_;
   QPushButton* add_;
+  QWidget* scroll_ = nullptr;
   QWidget* body_;
   QVBoxLayout* list_;
 };

@@ -15,6 +15,7 @@
 #include "features/can_dump/domain/can_networks.h"
 #include "features/can_dump/domain/candump_bloc.h"
 #include "features/can_dump/presentation/can_dump_theme.h"
+#include "features/can_dump/presentation/can_panel_parts.h"
 #include "features/can_dump/presentation/controller_output_picker.h"
 #include "features/configuration/domain/configuration_cubit.h"
 #include "model/config/config_deserialize.h"
@@ -34,6 +35,19 @@ namespace oskro {
 namespace {
 
 using SignalType = CanbusOutput::SignalType;
+
+// A drop-down of fixed texts, CURRENT chosen; ON_CHOICE gets each entry the user picks.
+QComboBox* fixedChoice(QWidget* owner, const QString& name, const QStringList& texts, int current,
+                       std::function<void(int)> onChoice) {
+  auto* box = new QComboBox;
+  box->setObjectName(name);
+  box->addItems(texts);
+  box->setCurrentIndex(current);
+  QObject::connect(box, &QComboBox::activated, owner, [onChoice = std::move(onChoice)](int i) {
+    if (i >= 0) onChoice(i);
+  });
+  return box;
+}
 
 qint64 intOr(const DeviceParameter* p, qint64 fallback) { return p ? p->intValue().value_or(fallback) : fallback; }
 
@@ -154,27 +168,9 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
     dlc_ = std::clamp(largest, 1, 8);
   }
 
-  errorBar_ = new QFrame;
-  errorBar_->setObjectName(QStringLiteral("txErrorBar"));
-  can_dump_theme::follow(errorBar_, [bar = errorBar_] {
-    bar->setStyleSheet(can_dump_theme::isDark()
-                           ? QStringLiteral("#txErrorBar { background: #442726; border: 1px solid #6B3A38; border-radius: 4px; }"
-                                            "#txErrorBar QLabel { color: #F4D6D5; }")
-                           : QStringLiteral("#txErrorBar { background: #FDE7E9; border: 1px solid #F1B5B9; border-radius: 4px; }"
-                                            "#txErrorBar QLabel { color: #5C1418; }"));
-  });
-  auto* errorLayout = new QHBoxLayout(errorBar_);
-  errorLayout->setContentsMargins(10, 6, 10, 6);
-  auto* errorTitle = new QLabel(QStringLiteral("Invalid TX frame"));
-  QFont bold = errorTitle->font();
-  bold.setWeight(QFont::DemiBold);
-  errorTitle->setFont(bold);
-  errorLabel_ = new QLabel;
-  errorLabel_->setObjectName(QStringLiteral("txError"));
-  errorLabel_->setWordWrap(true);
-  errorLayout->addWidget(errorTitle);
-  errorLayout->addWidget(errorLabel_, 1);
-  errorBar_->hide();
+  const auto error = can_panel::errorBar(QStringLiteral("txErrorBar"), QStringLiteral("Invalid TX frame"), QStringLiteral("txError"));
+  errorBar_ = error.bar;
+  errorLabel_ = error.text;
   body()->addWidget(errorBar_);
 
   // The frame.
@@ -196,13 +192,8 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
   identifier_ = new QLineEdit(idText);
   identifier_->setObjectName(QStringLiteral("identifier"));
   identifier_->setPlaceholderText(QStringLiteral("0x000"));
-  frameType_ = new QComboBox;
-  frameType_->setObjectName(QStringLiteral("frameType"));
-  frameType_->addItems({QStringLiteral("Standard"), QStringLiteral("Extended")});
-  frameType_->setCurrentIndex(extended_ ? 1 : 0);
-  connect(frameType_, &QComboBox::activated, this, [this](int i) {
-    if (i >= 0) extended_ = i == 1;
-  });
+  frameType_ = fixedChoice(this, QStringLiteral("frameType"), {QStringLiteral("Standard"), QStringLiteral("Extended")},
+                           extended_ ? 1 : 0, [this](int i) { extended_ = i == 1; });
   dlcChoice_ = new QComboBox;
   dlcChoice_->setObjectName(QStringLiteral("dlc"));
   for (int i = 0; i <= 8; ++i) dlcChoice_->addItem(QString::number(i), i);
@@ -212,14 +203,11 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
     dlc_ = i;
     redraw();
   });
-  mode_ = new QComboBox;
-  mode_->setObjectName(QStringLiteral("transmitMode"));
-  mode_->addItems({QStringLiteral("Cycle"), QStringLiteral("Once")});
-  connect(mode_, &QComboBox::activated, this, [this](int i) {
-    if (i < 0) return;
-    cyclic_ = i == 0;
-    redraw();
-  });
+  mode_ = fixedChoice(this, QStringLiteral("transmitMode"), {QStringLiteral("Cycle"), QStringLiteral("Once")}, cyclic_ ? 0 : 1,
+                      [this](int i) {
+                        cyclic_ = i == 0;
+                        redraw();
+                      });
   frequency_ = new QLineEdit(QStringLiteral("10"));
   frequency_->setObjectName(QStringLiteral("frequency"));
   grid->addWidget(caption(QStringLiteral("Name:")), 0, 0);
@@ -249,13 +237,8 @@ SendMessageDialog::SendMessageDialog(CandumpBloc& candumpBloc, ConfigurationCubi
   channels->setContentsMargins(12, 10, 12, 10);
   channels->setSpacing(6);
   auto* endianRow = new QHBoxLayout;
-  endian_ = new QComboBox;
-  endian_->setObjectName(QStringLiteral("endian"));
-  endian_->addItems({QStringLiteral("BIG"), QStringLiteral("LITTLE")});
-  endian_->setCurrentIndex(bigEndian_ ? 0 : 1);
-  connect(endian_, &QComboBox::activated, this, [this](int i) {
-    if (i >= 0) bigEndian_ = i == 0;
-  });
+  endian_ = fixedChoice(this, QStringLiteral("endian"), {QStringLiteral("BIG"), QStringLiteral("LITTLE")}, bigEndian_ ? 0 : 1,
+                        [this](int i) { bigEndian_ = i == 0; });
   endianRow->addWidget(new QLabel(QStringLiteral("Endian:")));
   endianRow->addWidget(endian_);
   endianRow->addStretch(1);

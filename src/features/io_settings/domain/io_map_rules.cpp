@@ -120,4 +120,18 @@ void applyXAxisValues(Table& table, const QList<double>& displayInputs) {
   for (qint64 x : table.inputs) table.outputs.append(hadPoints ? interpolateOutput(x, old.inputs, old.outputs) : 0);
 }
 
+QList<double> spacedAxisValues(QList<double> values, double minGap) {
+  std::sort(values.begin(), values.end());
+  QList<double> kept;
+  for (double v : values) {
+    if (!kept.isEmpty() && (std::abs(v - kept.last()) < 0.001 || v - kept.last() < minGap)) continue;
+    kept.append(v);
+  }
+  if (!values.isEmpty() && kept.last() != values.last() && values.last() - kept.last() >= 0.001) {
+    if (kept.size() > 1) kept.removeLast();
+    kept.append(values.last());
+  }
+  return kept;
+}
+
 }  // namespace oskro::io_map

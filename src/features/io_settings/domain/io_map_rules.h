@@ -55,4 +55,9 @@ qint64 interpolateOutput(qint64 x, const QList<qint64>& xs, const QList<qint64>&
 // table, or 0 when it had no points.
 void applyXAxisValues(Table& table, const QList<double>& displayInputs);
 
+// The values of a curve's axis that get a label: the distinct ones (within 0.001), rising,
+// none closer than `minGap` to the one before, the smallest and the largest always among
+// them (the largest takes the place of a kept value too close to it).
+QList<double> spacedAxisValues(QList<double> values, double minGap);
+
 }  // namespace oskro::io_map

@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QCursor>
 #include <QEasingCurve>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,24 +39,39 @@ QStringList shownTexts(const QList<double>& values) {
   return texts;
 }
 
-// Category axis with one label at each distinct value (within 0.001).
-void labelAt(QCategoryAxis* axis, QList<double> values) {
-  for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+// Room one label of the axis takes along it: a line for the vertical axis, the widest text
+// for the horizontal one, with a little air.
+double labelExtent(const QCategoryAxis* axis, const QList<double>& values) {
+  const QFontMetricsF metrics(axis->labelsFont());
+  if (axis->orientation() == Qt::Vertical) return metrics.height() + 4;
+  double widest = 0;
+  for (double v : values) widest = std::max(widest, metrics.horizontalAdvance(io_map::formatDisplayValue(v)));
+  return widest + 8;
+}
+
+// Category axis with a label at each distinct value (within 0.001), thinned to what fits
+// along SPANPIXELS (none thinned while the span is not known yet). Untouched when its labels
+// and range would stay the same, so that a change of the plot area settles at once.
+void labelAt(QCategoryAxis* axis, QList<double> values, double spanPixels) {
   std::sort(values.begin(), values.end());
   double min = values.isEmpty() ? 0 : values.first();
   double max = values.isEmpty() ? 1 : values.last();
-  // A little room beyond the end points, so that their labels and dots are not cut.
-  const double pad = std::max((max - min) * 0.04, 0.5);
+  // A little room beyond the end points, so that their labels and dots are not cut: on the
+  // vertical axis at least half a label, whose text stands centred on its value.
+  const double extent = labelExtent(axis, values);
+  double pad = std::max((max - min) * 0.04, 0.5);
+  if (spanPixels > extent && axis->orientation() == Qt::Vertical)
+    pad = std::max(pad, (max - min) * (extent / 2) / (spanPixels - extent));
   min -= pad;
   max += pad;
+  const double minGap = spanPixels > 0 ? (max - min) * extent / spanPixels : 0;
+  const QList<double> shown = io_map::spacedAxisValues(values, minGap);
+  const QStringList texts = shownTexts(shown);
+  if (axis->categoriesLabels() == texts && axis->min() == min && axis->max() == max) return;
+  for (const QString& label : axis->categoriesLabels()) axis->remove(label);
   axis->setStartValue(min);
   axis->setRange(min, max);
-  std::optional<double> last;
-  for (double v : values) {
-    if (last && std::abs(v - *last) < 0.001) continue;
-    last = v;
-    axis->append(io_map::formatDisplayValue(v), v);
-  }
+  for (qsizetype i = 0; i < shown.size(); ++i) axis->append(texts[i], shown[i]);
 }
 }  // namespace
 
@@ -301,6 +317,8 @@ void IoMapView::openDialog() {
     QFont f = axis->labelsFont();
     f.setPixelSize(9);
     axis->setLabelsFont(f);
+    // The labels are thinned to what fits; the toolkit's own cut would leave only "…".
+    axis->setTruncateLabels(false);
   }
   chart->addAxis(xAxis, Qt::AlignBottom);
   chart->addAxis(yAxis, Qt::AlignLeft);
@@ -321,6 +339,8 @@ void IoMapView::openDialog() {
     });
     QToolTip::showText(QCursor::pos(), pointTip(nearest->x(), nearest->y()), chart_);
   });
+  // Many points crowd the axes: fewer labels as the plot gets smaller.
+  connect(chart, &QChart::plotAreaChanged, this, [this] { relabelAxes(); });
   chart_ = new QChartView(chart, chartBox);
   chart_->setObjectName(QStringLiteral("ioMapChart"));
   chart_->setRenderHint(QPainter::Antialiasing);
@@ -358,23 +378,29 @@ void IoMapView::rebuildChart() {
     return;
   }
   QList<QPointF> points;
+  for (qsizetype i = 0; i < table_.inputs.size(); ++i)
+    points.append({io_map::rawToDisplay(table_.inputs[i]), io_map::rawToDisplay(table_.outputs[i])});
+  relabelAxes();
+  series_->replace(points);
+  stack->setCurrentWidget(chart_);
+}
+
+void IoMapView::relabelAxes() {
+  if (!chart_ || !table_.hasData()) return;
   QList<double> inputs;
   QList<double> outputs;
   for (qsizetype i = 0; i < table_.inputs.size(); ++i) {
-    const double x = io_map::rawToDisplay(table_.inputs[i]);
-    const double y = io_map::rawToDisplay(table_.outputs[i]);
-    points.append({x, y});
-    inputs.append(x);
-    outputs.append(y);
+    inputs.append(io_map::rawToDisplay(table_.inputs[i]));
+    outputs.append(io_map::rawToDisplay(table_.outputs[i]));
   }
+  const QRectF area = chart_->chart()->plotArea();
   const auto axes = chart_->chart()->axes();
   for (QAbstractAxis* axis : axes) {
     auto* category = qobject_cast<QCategoryAxis*>(axis);
     if (!category) continue;
-    labelAt(category, axis->alignment() == Qt::AlignBottom ? inputs : outputs);
+    const bool vertical = axis->orientation() == Qt::Vertical;
+    labelAt(category, vertical ? outputs : inputs, vertical ? area.height() : area.width());
   }
-  series_->replace(points);
-  stack->setCurrentWidget(chart_);
 }
 
 }  // namespace oskro

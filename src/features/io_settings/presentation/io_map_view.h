@@ -65,6 +65,8 @@ class IoMapView : public QWidget {
   void refreshButton();
   void rebuildDialog();
   void rebuildChart();
+  // The axes' labels for the table and the plot area's size.
+  void relabelAxes();
   bool liveShown() const;
   void setLiveValue(std::optional<double> value);
   void takeLiveValue(bool opening);

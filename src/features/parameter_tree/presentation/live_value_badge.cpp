@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include "components/theme/theme_colors.h"
 #include "features/parameter_tree/domain/live_packet_feed.h"
@@ -41,11 +43,36 @@ QSize LiveValueBadge::sizeHint() const {
   return {std::max(kMinWidth, fm.horizontalAdvance(text_) + 16), fm.height() + 6};
 }
 
+namespace {
+
+// The rounded box of a badge of that size and those colours, drawn once and shared: packets
+// repaint hundreds of badges, and stroking the rounded outline is most of a paint.
+QPixmap badgeBox(QSize size, qreal dpr, const QColor& fill, const QColor& border) {
+  const QString key = QStringLiteral("oskro-live-badge:%1x%2@%3:%4:%5")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(qRound(dpr * 100))
+                          .arg(fill.rgba(), 0, 16)
+                          .arg(border.rgba(), 0, 16);
+  QPixmap box;
+  if (QPixmapCache::find(key, &box)) return box;
+  box = QPixmap(size * dpr);
+  box.setDevicePixelRatio(dpr);
+  box.fill(Qt::transparent);
+  QPainter painter(&box);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(border, 1));
+  painter.setBrush(fill);
+  painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+  painter.end();
+  QPixmapCache::insert(key, box);
+  return box;
+}
+
+}  // namespace
+
 void LiveValueBadge::paintEvent(QPaintEvent*) {
   const ThemeColors colors = ThemeColors::current();
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   QColor fill;
   QColor border;
   QColor ink;
@@ -60,9 +87,8 @@ void LiveValueBadge::paintEvent(QPaintEvent*) {
     border = colors.faintStroke;
     ink = colors.secondaryText;
   }
-  painter.setPen(QPen(border, 1));
-  painter.setBrush(fill);
-  painter.drawRoundedRect(box, kRadius, kRadius);
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, badgeBox(size(), devicePixelRatioF(), fill, border));
   painter.setPen(ink);
   painter.drawText(rect(), Qt::AlignCenter, text_);
 }

@@ -115,6 +115,19 @@ void ParameterTreeView::setExpanded(const void* key, bool expanded) {
   emit expansionChanged();
 }
 
+void ParameterTreeView::expandAll() {
+  const std::function<void(const ParameterTreeItems&)> open = [&](const ParameterTreeItems& items) {
+    for (const auto& item : items) {
+      if (item->children.empty()) continue;
+      expanded_.insert(keyOf(*item));
+      open(item->children);
+    }
+  };
+  open(items_);
+  rebuild();
+  emit expansionChanged();
+}
+
 QWidget* ParameterTreeView::rowFor(const void* key) {
   const auto it = rows_.constFind(key);
   if (it == rows_.constEnd()) return nullptr;
@@ -148,7 +161,7 @@ void ParameterTreeView::rebuild() {
 
 void ParameterTreeView::addRows(QVBoxLayout* column, const ParameterTreeItems& items, int depth) {
   for (const auto& item : items) {
-    const void* key = item->key ? item->key : item->parameter;
+    const void* key = keyOf(*item);
     auto* widget = new QWidget(body_);
     // Rows keep their height; the view scrolls instead of squeezing them.
     widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -65,6 +65,10 @@ class ParameterTreeView : public QWidget {
   void setExpanded(const void* key, bool expanded);
   const QSet<const void*>& expandedKeys() const { return expanded_; }
   void setExpandedKeys(QSet<const void*> keys) { expanded_ = std::move(keys); }
+  // Opens every row that has rows below it.
+  void expandAll();
+  // The key a row's open state is kept by: the item's own, else its parameter.
+  static const void* keyOf(const ParameterTreeItem& item) { return item.key ? item.key : item.parameter; }
   // The row widget of the item with that key while it is listed, built now if it was not.
   QWidget* rowFor(const void* key);
   // Whether the row of that key has been built.

@@ -162,6 +162,50 @@ TEST(CanSignalSummary, FormsByTheNumberOfDistinctValues) {
   EXPECT_EQ(summarizeAnalysis({frameOf("40200000"), frameOf("40400000")}, f), "values [2.500, 3]");
 }
 
+// The index by bus and identifier decodes exactly what the whole buffer does, in its order.
+TEST(CanSignalIndex, SameSummariesAndSeriesAsTheWholeBuffer) {
+  std::vector<CanFrame> frames;
+  for (int n = 0; n < 400; ++n) {
+    const char bytes[] = {char(n), char(n >> 3), char(n % 7), char(n % 2)};
+    frames.push_back(CanFrame::make(n % 3, std::uint32_t(0x100 + n % 5), false, n * 0.01, QByteArray(bytes, n % 4 + 1)));
+  }
+  CanSignalList list;
+  const auto add = [&](CanSignalDefinition s, const char* id) {
+    s.id = id;
+    list.push_back(std::make_shared<CanSignalDefinition>(s));
+    return list.back();
+  };
+  add(signal(M::unsignedLittleEndian, 0, 8, 0, 0x100), "sig-1");
+  add(signal(M::signedBigEndian, 4, 12, 1, 0x101), "sig-2");
+  add(signal(M::unsignedLittleEndian, 0, 8, 2, 0x1FF), "sig-3")->frame = 0x999;  // no frame carries it
+  add(signal(M::unsignedLittleEndian, 8, 8, 2, 0x104), "sig-4")->frameLength = 3;
+  auto mux = add(signal(M::unsignedLittleEndian, 0, 8, 1, 0x103), "sig-5");
+  mux->muxOffsetBits = 24;
+  mux->muxLengthBits = 8;
+  mux->muxValue = 1;
+  add(signal(M::unsignedLittleEndian, 0, 8, 0, 0x100), "sig-6")->show = false;
+  add(signal(M::unsignedLittleEndian, 0, 8, -1, 0x100), "sig-7");  // a bus no frame has
+  const CanFrameIndex index(frames);
+  for (const auto& s : list) {
+    SCOPED_TRACE(s->id.toStdString());
+    EXPECT_EQ(summarizeAnalysis(index, *s), summarizeAnalysis(frames, *s));
+  }
+  const SeriesMap whole = buildSeries(frames, list);
+  const SeriesMap indexed = buildSeries(index, list);
+  ASSERT_EQ(indexed.keys(), whole.keys());
+  for (const QString& key : whole.keys()) {
+    SCOPED_TRACE(key.toStdString());
+    const LogSeries& a = *whole.find(key);
+    const LogSeries& b = *indexed.find(key);
+    ASSERT_EQ(b.size(), a.size());
+    for (int i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(b[i].t, a[i].t);
+      EXPECT_EQ(b[i].v, a[i].v);
+    }
+  }
+  EXPECT_GT(whole.find("CAN1 0x101 @4")->size(), 0) << "a signal that decodes";
+}
+
 TEST(CanSignalSummary, ValueTexts) {
   const std::vector<std::pair<double, QString>> cases{
       {12, "12"},       {-3, "-3"},          {12.5, "12.500"},   {-0.25, "-0.250"},

@@ -51,6 +51,7 @@
 #include "features/can_dump/presentation/custom_inputs_panel.h"
 #include "features/can_dump/presentation/send_message_dialog.h"
 #include "features/can_dump/presentation/can_rx_form.h"
+#include "features/parameter_tree/presentation/parameter_tree.h"
 #include "model/controllers/controller_parameters.h"
 #include "model/kinds/canbus_signal_input.h"
 #include "components/dialogs/confirmation_dialog.h"
@@ -895,7 +896,20 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   screen()->outputsPanel()->editChannel(output);
   ContentDialog* channel = waitForDialog("Edit CAN Signal");
   ASSERT_TRUE(channel);
-  EXPECT_TRUE(channel->findChild<QWidget*>("canSignalTree"));
+  auto* tree = channel->findChild<ParameterTreeView*>("canSignalTree");
+  ASSERT_TRUE(tree);
+  // It opens with every setting in view: each row that has rows below it is open.
+  int groups = 0;
+  const std::function<void(const ParameterTreeItems&)> expectOpen = [&](const ParameterTreeItems& items) {
+    for (const auto& item : items) {
+      if (item->children.empty()) continue;
+      ++groups;
+      EXPECT_TRUE(tree->isExpanded(ParameterTreeView::keyOf(*item)));
+      expectOpen(item->children);
+    }
+  };
+  expectOpen(tree->items());
+  EXPECT_GE(groups, 2) << "the output's row and a group below it";
   shot(channel, "tx_channel_dialog");
   channel->button("Close")->click();
 

@@ -279,6 +279,46 @@ TEST_F(SignalTable, TypingPublishesOnceAfterTheQuietTimeAndNoPendingValueIsLost)
   EXPECT_EQ(before->text(), "7");
 }
 
+// Texts wider than their cells: labels are cut with "…", and both they and text boxes show the
+// whole text in their tooltips; texts that fit have none.
+TEST_F(SignalTable, WideTextsAreCutAndWholeInTheirTooltips) {
+  auto wide = signalOf("sig-2", 1, 0x1A3);
+  wide->lengthBits = 16;
+  wide->multiplier = 0.1;
+  auto list = view->signalList();
+  list.push_back(wide);
+  list.push_back(signalOf("sig-3", 1, 0x555));
+  view->onSignalsChanged(list);
+  settle();
+  ASSERT_TRUE(table->rowFor("sig-2") && table->rowFor("sig-3"));
+  auto* analysis = table->rowFor("sig-2")->findChild<QLabel*>("analysis");
+  const QString whole = view->analysis().value("sig-2");
+  ASSERT_TRUE(whole.startsWith("values [")) << whole.toStdString();
+  EXPECT_TRUE(analysis->text().endsWith(QChar(0x2026))) << analysis->text().toStdString();
+  EXPECT_EQ(analysis->toolTip(), whole);
+  EXPECT_LE(analysis->fontMetrics().horizontalAdvance(analysis->text()), analysis->width());
+  auto* fits = table->rowFor("sig-3")->findChild<QLabel*>("analysis");
+  EXPECT_EQ(fits->text(), "No matching frames");
+  EXPECT_TRUE(fits->toolTip().isEmpty());
+
+  QLineEdit* multiplier = table->field("sig-2", "multiplier");
+  EXPECT_EQ(multiplier->text(), "0.10000000000000001");
+  EXPECT_EQ(multiplier->toolTip(), multiplier->text());
+  multiplier->selectAll();
+  QTest::keyClicks(multiplier, "2");
+  EXPECT_TRUE(multiplier->toolTip().isEmpty());
+
+  auto* header = table->findChild<QWidget*>("canSignalHeader");
+  ASSERT_TRUE(header);
+  for (auto* label : header->findChildren<QLabel*>()) {
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << label->text().toStdString();
+    EXPECT_TRUE(label->toolTip().isEmpty()) << "every heading whole: " << label->text().toStdString();
+  }
+  int total = 0;
+  for (const auto& column : CanSignalTable::columns()) total += column.second;
+  EXPECT_EQ(total, CanSignalTable::kGridWidth) << "rows as wide as the heading";
+}
+
 TEST_F(SignalTable, ChoicesShowWhatTheSignalHolds) {
   auto* busChoice = table->rowFor("sig-0")->findChild<QComboBox*>("bus");
   ASSERT_TRUE(busChoice);

@@ -129,5 +129,33 @@ TEST(IoMapRules, ResamplingOverTheOldPoints) {
   EXPECT_EQ(empty, (Table{{102, 205}, {0, 0}})) << "without old points every output is 0";
 }
 
+// A crowded axis keeps the labels that fit; the ends are always labelled.
+TEST(IoMapRules, AxisLabelsThinnedToTheGap) {
+  struct Case {
+    const char* what;
+    QList<double> values;
+    double gap;
+    QList<double> shown;
+  };
+  const QList<double> twenty = [] {
+    QList<double> v;
+    for (int i = 0; i < 20; ++i) v.append(i * 5.0);
+    return v;
+  }();
+  for (const Case& c : std::vector<Case>{
+           {"no gap: every distinct value, rising", {50, 0, 25, 25.0004, 100}, 0, {0, 25, 50, 100}},
+           {"wide spacing keeps all", {0, 25, 50, 75, 100}, 20, {0, 25, 50, 75, 100}},
+           {"every other value", twenty, 9, {0, 10, 20, 30, 40, 50, 60, 70, 80, 95}},
+           {"the largest replaces a close one", {0, 10, 20, 25}, 10, {0, 10, 25}},
+           {"only the ends", twenty, 200, {0, 95}},
+           {"one value", {42, 42}, 10, {42}},
+           {"none", {}, 10, {}},
+           {"negative values", {-50, -49, 0, 1, 50}, 10, {-50, 0, 50}},
+       }) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(spacedAxisValues(c.values, c.gap), c.shown);
+  }
+}
+
 }  // namespace
 }  // namespace oskro::io_map

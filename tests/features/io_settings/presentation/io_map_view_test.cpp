@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -149,6 +152,40 @@ TEST_P(IoMapViewTest, EmptyTableShowsOneColumnAndNoCurve) {
   EXPECT_EQ(output->map->inputValues(), QList<qint64>{0}) << "the point (0, 0)";
   EXPECT_EQ(output->map->outputValues(), QList<qint64>{0});
   EXPECT_TRUE(view->chart()->isVisibleTo(view->dialog()));
+}
+
+// Many points: the curve's axes keep as many labels as fit, each whole, the ends labelled.
+TEST_P(IoMapViewTest, CrowdedAxesKeepTheLabelsThatFit) {
+  QList<qint64> xs, ys;
+  for (int i = 0; i < 24; ++i) {
+    xs.append(i * 44);
+    ys.append(1024 - i * 43);
+  }
+  output->map->setData(xs, ys);
+  IoMapView* view = show(output->map);
+  view->openDialog();
+  ASSERT_TRUE(waitUntil([&] { return view->dialog() && view->dialog()->isVisible(); }));
+  QTest::qWait(200);  // the curve's animation
+  QChart* chart = view->chart()->chart();
+  for (QAbstractAxis* axis : chart->axes()) {
+    auto* category = qobject_cast<QCategoryAxis*>(axis);
+    ASSERT_NE(category, nullptr);
+    const bool vertical = axis->orientation() == Qt::Vertical;
+    SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+    const QStringList labels = category->categoriesLabels();
+    ASSERT_GE(labels.size(), 2);
+    EXPECT_LT(labels.size(), 24) << "thinned";
+    EXPECT_EQ(labels.first(), vertical ? "3.4" : "0") << "the smallest value";
+    EXPECT_EQ(labels.last(), vertical ? "100" : "98.8") << "the largest value";
+    const QFontMetricsF metrics(category->labelsFont());
+    double extent = metrics.height();
+    if (!vertical)
+      for (const QString& l : labels) extent = std::max(extent, metrics.horizontalAdvance(l));
+    const double span = vertical ? chart->plotArea().height() : chart->plotArea().width();
+    EXPECT_LE(labels.size() * extent, span + extent) << "no two labels overlap";
+    EXPECT_FALSE(category->truncateLabels());
+  }
+  EXPECT_FALSE(test::saveScreenshot(view->dialog(), "io_map_dialog_many_" + look()).isEmpty());
 }
 
 TEST_P(IoMapViewTest, LiveMarkerWhileConnectedWithALiveChannel) {
