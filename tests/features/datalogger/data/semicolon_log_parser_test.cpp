@@ -131,7 +131,6 @@ TEST(SemicolonLog, ChannelsOfALineShareItsStamp) {
   EXPECT_EQ(a.valueWidth(), 2);
   EXPECT_EQ(big.valueWidth(), 8);
   ASSERT_EQ(a.size(), 2000);
-  ASSERT_EQ(gaps.size(), 2000 - 2000 / 7 * 2);
   qsizetype k = 0;
   for (int i = 0; i < 2000; ++i) {
     EXPECT_EQ(a.timeAt(i), i * 10'000);
@@ -139,10 +138,12 @@ TEST(SemicolonLog, ChannelsOfALineShareItsStamp) {
     EXPECT_EQ(b.valueAt(i), -i);
     EXPECT_EQ(std::get<double>(big.at(i).v), i + 0.25);
     if (i % 7 == 3 || i % 7 == 5) continue;
+    ASSERT_LT(k, gaps.size()) << i;
     EXPECT_EQ(gaps.timeAt(k), i * 10'000) << i;
     EXPECT_EQ(std::get<double>(gaps.at(k).v), i) << i;
     ++k;
   }
+  EXPECT_EQ(gaps.size(), k);
 }
 
 TEST(SemicolonLog, HeaderFoundByTextWithoutAnExactTimestampFails) {
