@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -15,11 +16,15 @@
 
 namespace oskro {
 
-// The samples of one channel, kept as columns: a time column (microseconds) and a value column
-// (the 64 bits of a whole number or of a real). Each sample keeps its value's kind and its UTC
-// flag; as long as every sample has the same kind and flag, these cost nothing per sample.
-// Copies share their columns until one of them changes (16 bytes per sample when uniform).
-// Reads hand out LogSample values.
+// The samples of one channel, kept as columns: a time column (microseconds) and a value column.
+// Each sample keeps its value's kind and its UTC flag; as long as every sample has the same kind
+// and flag, these cost nothing per sample. Values are held in 16 or 32 bits while every value of
+// the series is a whole number that fits (reals included: the kind says how to read them back),
+// else as the 64 bits of the whole number or real, so every value reads back bit for bit.
+// Copies share their columns until one of them changes. Series built row by row (LogRowsBuilder)
+// also share one time column among them: a series reads its stamps from the start of the column
+// and takes a copy of its own part the first time it needs a stamp the column does not have
+// there. Reads hand out LogSample values.
 class LogSeries {
  public:
   class const_iterator {
@@ -55,7 +60,7 @@ class LogSeries {
   LogSeries() = default;
   LogSeries(std::initializer_list<LogSample> samples);
 
-  qsizetype size() const { return d_ ? static_cast<qsizetype>(d_->t.size()) : 0; }
+  qsizetype size() const { return d_ ? static_cast<qsizetype>(d_->values.size()) : 0; }
   bool isEmpty() const { return size() == 0; }
 
   LogSample at(qsizetype i) const;
@@ -63,7 +68,7 @@ class LogSeries {
   LogSample first() const { return at(0); }
   LogSample last() const { return at(size() - 1); }
   // The time (microseconds) of sample i.
-  qint64 timeAt(qsizetype i) const { return d_->t[static_cast<std::size_t>(i)]; }
+  qint64 timeAt(qsizetype i) const { return (*d_->times)[static_cast<std::size_t>(i)]; }
   // The value of sample i as a real.
   double valueAt(qsizetype i) const;
   bool isRealAt(qsizetype i) const { return flagsAt(i) & kReal; }
@@ -88,8 +93,12 @@ class LogSeries {
 
   // True when both share the same columns (a copy not changed since).
   bool sharesStorageWith(const LogSeries& other) const { return d_ && d_ == other.d_; }
-  // The bytes the columns hold for their capacity.
+  // True when both read their stamps from one time column.
+  bool sharesTimesWith(const LogSeries& other) const { return d_ && other.d_ && d_->times == other.d_->times; }
+  // The bytes the columns hold for their capacity (a shared time column counted whole).
   std::size_t heapBytes() const;
+  // The bytes each value takes in the value column: 2, 4 or 8.
+  int valueWidth() const { return d_ ? d_->values.width : 2; }
 
   const_iterator begin() const { return {this, 0}; }
   const_iterator end() const { return {this, size()}; }
@@ -99,12 +108,32 @@ class LogSeries {
   QString toString() const;
 
  private:
+  friend class LogRowsBuilder;
+
   static constexpr std::uint8_t kReal = 1;
   static constexpr std::uint8_t kUtc = 2;
 
+  // The values: whole numbers in 16 or 32 bits while every value fits, else the 64 bits of each
+  // sample's whole number or real. One of the three vectors is in use, by `width`.
+  struct Values {
+    std::uint8_t width = 2;
+    std::vector<std::int16_t> w16;
+    std::vector<std::int32_t> w32;
+    std::vector<std::uint64_t> w64;
+
+    std::size_t size() const { return width == 2 ? w16.size() : width == 4 ? w32.size() : w64.size(); }
+    std::size_t capacity() const { return width == 2 ? w16.capacity() : width == 4 ? w32.capacity() : w64.capacity(); }
+    std::size_t heapBytes() const { return w16.capacity() * 2 + w32.capacity() * 4 + w64.capacity() * 8; }
+    void reserve(std::size_t n);
+    void shrinkToFit();
+  };
+
+  using TimeColumn = std::vector<qint64>;
+
   struct Data {
-    std::vector<qint64> t;
-    std::vector<std::uint64_t> bits;
+    // Never null; may be shared with other series and be longer than this one.
+    std::shared_ptr<TimeColumn> times = std::make_shared<TimeColumn>();
+    Values values;
     std::vector<std::uint8_t> flags;  // empty while every sample has `uniform`
     std::uint8_t uniform = 0;
     // valueRange over the first `rangedCount` samples (columns only ever grow).
@@ -117,10 +146,43 @@ class LogSeries {
   std::uint8_t flagsAt(qsizetype i) const {
     return d_->flags.empty() ? d_->uniform : d_->flags[static_cast<std::size_t>(i)];
   }
+  std::uint64_t bitsAt(std::size_t i) const;
   Data& detach();
+  // Stores the value and its flags (the stamp is the caller's business).
+  void pushValue(Data& d, std::uint64_t bits, std::uint8_t flags);
   void push(qint64 t, std::uint64_t bits, std::uint8_t flags);
 
   std::shared_ptr<Data> d_;
+};
+
+// Builds the series of one table whose rows each carry one stamp for all of their values (a
+// device log: every channel of a line has the line's time). The rows' stamps are kept once, in a
+// time column the series share; a series that misses a row or has two values in one keeps a copy
+// of its own stamps from then on, so each series still gets exactly the stamps of its values.
+// Used from one thread; the series it gives are ordinary series.
+class LogRowsBuilder {
+ public:
+  // `rowsHint`: about how many rows will come (room is set aside for that many).
+  explicit LogRowsBuilder(std::size_t seriesCount, qsizetype rowsHint = 0);
+
+  // The stamp of the values that follow.
+  void startRow(qint64 t);
+  // A value of series `index` at the current row's stamp (after a first startRow).
+  void appendReal(std::size_t index, double value, bool utc = false) {
+    append(index, std::bit_cast<std::uint64_t>(value), static_cast<std::uint8_t>(LogSeries::kReal | (utc ? LogSeries::kUtc : 0)));
+  }
+  void appendInteger(std::size_t index, qint64 value, bool utc = false) {
+    append(index, std::bit_cast<std::uint64_t>(value), utc ? LogSeries::kUtc : 0);
+  }
+  // The series, in index order (empty ones without storage); the builder starts over empty.
+  std::vector<LogSeries> take();
+
+ private:
+  void append(std::size_t index, std::uint64_t bits, std::uint8_t flags);
+
+  std::shared_ptr<LogSeries::TimeColumn> rows_;
+  std::vector<LogSeries> series_;
+  qsizetype rowsHint_ = 0;
 };
 
 // Channel name -> samples, in the order in which the channels first came. The one series map of

@@ -267,9 +267,8 @@ SeriesMap parseSemicolonLogSync(QByteArrayView text, const std::function<void(do
     seriesOfColumn.back() = static_cast<int>(it - names.begin());
   });
   if (timeColumn < 0) throw LogParseError("No \"timestamp\" column found in header.");
-  std::vector<LogSeries> series(names.size());
-  const qsizetype dataLines = n - headerIndex - 1;
-  for (auto& s : series) s.reserve(dataLines);
+  // Every value of a line has the line's stamp: the series share one time column.
+  LogRowsBuilder rows(names.size(), n - headerIndex - 1);
 
   // 4. Lines of "^" right after the header.
   qsizetype i = headerIndex + 1;
@@ -304,7 +303,7 @@ SeriesMap parseSemicolonLogSync(QByteArrayView text, const std::function<void(do
     const qint64 reference = timeBase ? *timeBase : *firstTime;
     __int128 ms = offset + *t - reference;
     ms = std::clamp<__int128>(ms, -kMaxMs, kMaxMs);
-    const qint64 micros = static_cast<qint64>(ms) * 1000;
+    rows.startRow(static_cast<qint64>(ms) * 1000);
     // Fields 0 and 1 never hold values.
     const char* p = line.p;
     for (int skip = 0; skip < 2 && p; ++skip) {
@@ -320,22 +319,20 @@ SeriesMap parseSemicolonLogSync(QByteArrayView text, const std::function<void(do
       double value = 0;
       const char* stop = readPlainReal(p, end, value);
       if (stop) {
-        if (s >= 0) series[static_cast<std::size_t>(s)].appendReal(micros, value);
+        if (s >= 0) rows.appendReal(static_cast<std::size_t>(s), value);
       } else {
         stop = static_cast<const char*>(memchr(p, ';', static_cast<std::size_t>(end - p)));
         if (!stop) stop = end;
         if (s >= 0) {
-          if (const auto v = parseReal(Span{p, stop - p})) series[static_cast<std::size_t>(s)].appendReal(micros, *v);
+          if (const auto v = parseReal(Span{p, stop - p})) rows.appendReal(static_cast<std::size_t>(s), *v);
         }
       }
       p = stop < end ? stop + 1 : nullptr;
     }
     previous = *t;
   }
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    series[k].squeeze();
-    result.insertOrAssign(names[k], std::move(series[k]));
-  }
+  std::vector<LogSeries> series = rows.take();
+  for (std::size_t k = 0; k < names.size(); ++k) result.insertOrAssign(names[k], std::move(series[k]));
   return result;
 }
 

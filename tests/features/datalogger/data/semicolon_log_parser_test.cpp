@@ -110,6 +110,42 @@ TEST(SemicolonLog, CellsReadToTheNearestDouble) {
   }
 }
 
+// The channels of a line share its stamp: channels with a value on every line read their stamps
+// from one column, held once; a channel with an empty or unreadable cell keeps exactly its own.
+// Whole-number cells are held narrow; values still read back exactly.
+TEST(SemicolonLog, ChannelsOfALineShareItsStamp) {
+  QByteArray text = "#;timestamp;A;B;Gaps;Big;\n";
+  for (int i = 0; i < 2000; ++i) {
+    const QByteArray gap = i % 7 == 3 ? "" : (i % 7 == 5 ? "n/a" : QByteArray::number(i));
+    text += "0;" + QByteArray::number(i * 10) + ";" + QByteArray::number(i % 300) + ";" + QByteArray::number(-i) + ";" + gap +
+            ";" + QByteArray::number(i) + ".25;\n";
+  }
+  const SeriesMap m = parseSemicolonLogSync(text);
+  const LogSeries& a = *m.find("A");
+  const LogSeries& b = *m.find("B");
+  const LogSeries& gaps = *m.find("Gaps");
+  const LogSeries& big = *m.find("Big");
+  EXPECT_TRUE(a.sharesTimesWith(b));
+  EXPECT_TRUE(a.sharesTimesWith(big));
+  EXPECT_FALSE(a.sharesTimesWith(gaps));
+  EXPECT_EQ(a.valueWidth(), 2);
+  EXPECT_EQ(big.valueWidth(), 8);
+  ASSERT_EQ(a.size(), 2000);
+  qsizetype k = 0;
+  for (int i = 0; i < 2000; ++i) {
+    EXPECT_EQ(a.timeAt(i), i * 10'000);
+    EXPECT_EQ(a.valueAt(i), i % 300);
+    EXPECT_EQ(b.valueAt(i), -i);
+    EXPECT_EQ(std::get<double>(big.at(i).v), i + 0.25);
+    if (i % 7 == 3 || i % 7 == 5) continue;
+    ASSERT_LT(k, gaps.size()) << i;
+    EXPECT_EQ(gaps.timeAt(k), i * 10'000) << i;
+    EXPECT_EQ(std::get<double>(gaps.at(k).v), i) << i;
+    ++k;
+  }
+  EXPECT_EQ(gaps.size(), k);
+}
+
 TEST(SemicolonLog, HeaderFoundByTextWithoutAnExactTimestampFails) {
   try {
     parseSemicolonLogSync("Timestamp [ms];A\n1;2\n");
