@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "core/utils/dyn_message.h"
@@ -35,10 +36,11 @@ const char* const kDescription = R"({"name": "Fuzz",
 
 [[noreturn]] void fail() { std::abort(); }
 
-// The description is parsed once per process; every input gets new controllers built
-// from it, so nothing one input decodes reaches the next.
-const nlohmann::ordered_json& description() {
-  static const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(kDescription);
+// The description is parsed once per process and shared, as a shipped one is; every
+// input gets new controllers built from it, so nothing one input decodes reaches the next.
+std::shared_ptr<const nlohmann::ordered_json> description() {
+  static const auto parsed =
+      std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(kDescription));
   return parsed;
 }
 

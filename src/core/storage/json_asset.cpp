@@ -14,6 +14,9 @@ namespace {
 struct Cache {
   QMutex mutex;
   QHash<QString, std::shared_ptr<const nlohmann::ordered_json>> parsed;  // by resolved path
+  // The same parses by the name asked for: a later call for a name already read skips
+  // finding the file again (a look at the disk for each folder tried).
+  QHash<QString, std::shared_ptr<const nlohmann::ordered_json>> byName;
 };
 
 Cache& cache() {
@@ -24,12 +27,19 @@ Cache& cache() {
 }  // namespace
 
 std::shared_ptr<const nlohmann::ordered_json> readJsonAsset(const QString& relative) {
-  const QString path = assetPath(relative);
-  if (path.isEmpty()) return nullptr;
   Cache& c = cache();
   {
     QMutexLocker lock(&c.mutex);
-    if (const auto it = c.parsed.constFind(path); it != c.parsed.constEnd()) return *it;
+    if (const auto it = c.byName.constFind(relative); it != c.byName.constEnd()) return *it;
+  }
+  const QString path = assetPath(relative);
+  if (path.isEmpty()) return nullptr;
+  {
+    QMutexLocker lock(&c.mutex);
+    if (const auto it = c.parsed.constFind(path); it != c.parsed.constEnd()) {
+      c.byName.insert(relative, *it);
+      return *it;
+    }
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return nullptr;
@@ -40,8 +50,12 @@ std::shared_ptr<const nlohmann::ordered_json> readJsonAsset(const QString& relat
   QMutexLocker lock(&c.mutex);
   // Two threads may have parsed the same file at once: the first one kept is shared.
   const auto it = c.parsed.constFind(path);
-  if (it != c.parsed.constEnd()) return *it;
+  if (it != c.parsed.constEnd()) {
+    c.byName.insert(relative, *it);
+    return *it;
+  }
   c.parsed.insert(path, json);
+  c.byName.insert(relative, json);
   return json;
 }
 

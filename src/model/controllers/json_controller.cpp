@@ -1,7 +1,10 @@
 #include "model/controllers/json_controller.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 
 #include "core/storage/json_asset.h"
@@ -174,6 +177,13 @@ const DynMessageDescriptor& JsonController::descriptor() const {
   return descriptor_ ? *descriptor_ : empty;
 }
 
+std::shared_ptr<const DynMessageDescriptor> JsonController::shareDescriptor(
+    const DynMessageDescriptor& descriptor) const {
+  // The controller's own layout is shared as it is; any other is copied for the message.
+  if (&descriptor == descriptor_.get()) return descriptor_;
+  return std::make_shared<const DynMessageDescriptor>(descriptor);
+}
+
 QString JsonController::descriptionAssetPath(const QString& stored) {
   QString relative = stored;
   relative.replace(QStringLiteral("data/"), QStringLiteral("assets/config-oskro-jsons/"));
@@ -190,56 +200,48 @@ namespace {
 
 }  // namespace
 
-QCoro::Task<> JsonController::loadDefinition(QString path) {
-  const QString relative = descriptionAssetPath(path);
-  std::shared_ptr<const Json> description;
-  try {
-    description = readJsonAsset(relative);
-  } catch (const Json::exception& e) {
-    notJson(e);
-  }
-  if (!description)
-    throw ControllerError(QStringLiteral("Cannot read the controller description \"%1\"").arg(relative));
-  loadDescription(*description);
-  co_return;
+// What a description says, read into the parts a controller is built from: building
+// a controller from it reads no JSON. It holds no device of any model: the splitter
+// outputs of a new controller and the connections of its inputs are made when the
+// controller is built.
+struct ControllerPlan {
+  struct Field {
+    QString name;
+    ControllerParameterOptions options;
+    bool newSplitter = false;  // an "outputList" of a new controller: a new splitter output
+    std::optional<QString> protoName;
+    std::vector<Field> children;
+  };
+  struct Map {
+    QString name;
+    std::optional<MapMetaData> meta;  // a map with its table; none for a category
+    std::vector<Map> children;
+  };
+
+  MapAxisTemplates axisTemplates;
+  std::vector<Map> maps;
+  std::vector<Field> fields;
+  std::shared_ptr<const DynMessageDescriptor> descriptor;
+};
+
+namespace {
+
+// Plans of shared descriptions (a shipped one is parsed once per process), one for new
+// controllers and one for re-created ones. The description is kept with its plan, so
+// its address names no other description while the plan is held.
+struct PlanCache {
+  QMutex mutex;
+  std::map<std::pair<const Json*, bool>,
+           std::pair<std::shared_ptr<const Json>, std::shared_ptr<const ControllerPlan>>>
+      plans;
+};
+
+PlanCache& planCache() {
+  static PlanCache cache;
+  return cache;
 }
 
-void JsonController::loadDefinitionText(const QByteArray& text) {
-  if (parameters_ || mapItemsDescription_ || descriptor_)
-    throw std::logic_error("A controller's description is loaded only once");
-  Json description;
-  try {
-    description = Json::parse(text.constData(), text.constData() + text.size());
-  } catch (const Json::exception& e) {
-    notJson(e);
-  }
-  loadDescription(description);
-}
-
-void JsonController::loadDescription(const Json& description) {
-  if (parameters_ || mapItemsDescription_ || descriptor_)
-    throw std::logic_error("A controller's description is loaded only once");
-  if (!description.is_object()) throw ControllerError(QStringLiteral("The controller description is not an object"));
-
-  const Json* nameJson = d::find(description, "name");
-  name_ = nameJson && nameJson->is_string() ? QString::fromStdString(nameJson->get<std::string>())
-                                            : QStringLiteral("INVALID");
-
-  mapItemsDescription_ = std::make_unique<MapItemData>(this, name_, QString());
-  parameters_ = std::make_unique<ControllerParameters>(this, name_);
-
-  if (const Json* templates = d::find(description, "mapAxisTemplates"); templates && templates->is_object())
-    for (const auto& [key, entry] : templates->items())
-      axisTemplates_[QString::fromStdString(key)] = MapAxisTemplate::fromJson(entry);
-  if (const Json* maps = d::find(description, "maps"); maps && maps->is_array())
-    parseMaps(mapItemsDescription_.get(), *maps);
-  if (const Json* fields = d::find(description, "fields"); fields && fields->is_array())
-    parseFields(parameters_.get(), *fields);
-
-  descriptor_ = std::make_shared<const DynMessageDescriptor>(buildUnifiedDescriptor(description));
-}
-
-void JsonController::parseFields(ControllerParameters* parent, const Json& entries) {
+void readFields(std::vector<ControllerPlan::Field>& into, const Json& entries, bool createdNew) {
   for (const Json& entry : entries) {
     if (!entry.is_object()) continue;
     const Json* nameJson = d::find(entry, "name");
@@ -248,7 +250,8 @@ void JsonController::parseFields(ControllerParameters* parent, const Json& entri
     const Json& defaultJson = d::find(entry, "default") ? *d::find(entry, "default") : kNull;
     const QString type = typeJson ? d::textOf(*typeJson) : QString();
 
-    ControllerParameterOptions options;
+    ControllerPlan::Field field;
+    ControllerParameterOptions& options = field.options;
     options.tag = protoTagOf(entry);
     (void)d::text(entry, "protoType");
     if (const Json* prefix = d::find(entry, "prefix")) options.parameterPrefix = d::textOf(*prefix);
@@ -285,45 +288,159 @@ void JsonController::parseFields(ControllerParameters* parent, const Json& entri
       options.value = valueOf(defaultJson);
     } else if (type == QStringLiteral("outputList")) {
       options.parameterType = ParameterKind::splitterOutput;
-      options.value = createdNew_ ? ParameterValue{DeviceRef(model_.splitterOutput(-1))} : valueOf(defaultJson);
+      if (createdNew)
+        field.newSplitter = true;
+      else
+        options.value = valueOf(defaultJson);
     } else {
       options.parameterType = ParameterKind::text;
       options.value = valueOf(defaultJson);
     }
+    field.name = nameJson ? d::textOf(*nameJson) : QString();
 
-    ControllerParameters* node = parent->addChild(nameJson ? d::textOf(*nameJson) : QString(), std::move(options));
-
-    if (const Json* protoName = d::find(entry, "protoName"); protoName && protoName->is_string()) {
-      const QString key = QString::fromStdString(protoName->get<std::string>());
-      autoConnect_.controllerRegisterIO().insert(key, node);
-      if (createdNew_) autoConnect_.connectIO(key);
-    }
+    if (const Json* protoName = d::find(entry, "protoName"); protoName && protoName->is_string())
+      field.protoName = QString::fromStdString(protoName->get<std::string>());
 
     if (const Json* children = d::find(entry, "fields")) {
       if (!children->is_array())
-        throw ControllerError(QStringLiteral("\"fields\" of %1 must be an array").arg(node->name()));
-      parseFields(node, *children);
+        throw ControllerError(QStringLiteral("\"fields\" of %1 must be an array").arg(field.name));
+      readFields(field.children, *children, createdNew);
     }
+    into.push_back(std::move(field));
   }
 }
 
-void JsonController::parseMaps(MapItemData* parent, const Json& entries) {
+void readMaps(std::vector<ControllerPlan::Map>& into, const Json& entries, const MapAxisTemplates& templates) {
   for (const Json& entry : entries) {
     if (!entry.is_object()) continue;
     const std::optional<QString> type = d::text(entry, "type");
-    MapItemData* node = nullptr;
+    ControllerPlan::Map map;
     if (type == QStringLiteral("map")) {
-      MapMetaData meta = MapMetaData::fromJson(entry, axisTemplates_);
-      auto table = std::make_unique<MapDataTableModel>();
-      table->setMapMetaData(meta);
-      node = parent->appendChild(std::make_unique<MapItemData>(this, meta.name, meta.mapId, std::move(table), meta.protoTag));
+      map.meta = MapMetaData::fromJson(entry, templates);
+      map.name = map.meta->name;
     } else if (type == QStringLiteral("category")) {
-      const QString name = d::text(entry, "name").value_or(QStringLiteral("CATEGORY")).toUpper();
-      node = parent->appendChild(std::make_unique<MapItemData>(this, name, QString()));
+      map.name = d::text(entry, "name").value_or(QStringLiteral("CATEGORY")).toUpper();
+    } else {
+      continue;
     }
-    if (!node) continue;
-    if (const Json* children = d::find(entry, "maps"); children && children->is_array()) parseMaps(node, *children);
+    if (const Json* children = d::find(entry, "maps"); children && children->is_array())
+      readMaps(map.children, *children, templates);
+    into.push_back(std::move(map));
   }
+}
+
+ControllerPlan readPlan(const Json& description, bool createdNew) {
+  ControllerPlan plan;
+  if (const Json* templates = d::find(description, "mapAxisTemplates"); templates && templates->is_object())
+    for (const auto& [key, entry] : templates->items())
+      plan.axisTemplates[QString::fromStdString(key)] = MapAxisTemplate::fromJson(entry);
+  if (const Json* maps = d::find(description, "maps"); maps && maps->is_array())
+    readMaps(plan.maps, *maps, plan.axisTemplates);
+  if (const Json* fields = d::find(description, "fields"); fields && fields->is_array())
+    readFields(plan.fields, *fields, createdNew);
+  plan.descriptor = std::make_shared<const DynMessageDescriptor>(JsonController::buildUnifiedDescriptor(description));
+  return plan;
+}
+
+void buildFields(JsonController& controller, ControllerParameters* parent,
+                 const std::vector<ControllerPlan::Field>& fields) {
+  for (const ControllerPlan::Field& field : fields) {
+    ControllerParameterOptions options = field.options;
+    if (field.newSplitter) options.value = ParameterValue{DeviceRef(controller.ioDeviceModel().splitterOutput(-1))};
+    ControllerParameters* node = parent->addChild(field.name, std::move(options));
+    if (field.protoName) {
+      controller.autoConnect().controllerRegisterIO().insert(*field.protoName, node);
+      if (controller.createdNew()) controller.autoConnect().connectIO(*field.protoName);
+    }
+    buildFields(controller, node, field.children);
+  }
+}
+
+void buildMaps(JsonController& controller, MapItemData* parent, const std::vector<ControllerPlan::Map>& maps) {
+  for (const ControllerPlan::Map& map : maps) {
+    MapItemData* node = nullptr;
+    if (map.meta) {
+      auto table = std::make_unique<MapDataTableModel>();
+      table->setMapMetaData(*map.meta);
+      node = parent->appendChild(std::make_unique<MapItemData>(&controller, map.meta->name, map.meta->mapId,
+                                                               std::move(table), map.meta->protoTag));
+    } else {
+      node = parent->appendChild(std::make_unique<MapItemData>(&controller, map.name, QString()));
+    }
+    buildMaps(controller, node, map.children);
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> JsonController::loadDefinition(QString path) {
+  const QString relative = descriptionAssetPath(path);
+  std::shared_ptr<const Json> description;
+  try {
+    description = readJsonAsset(relative);
+  } catch (const Json::exception& e) {
+    notJson(e);
+  }
+  if (!description)
+    throw ControllerError(QStringLiteral("Cannot read the controller description \"%1\"").arg(relative));
+  loadDescription(std::move(description));
+  co_return;
+}
+
+void JsonController::loadDefinitionText(const QByteArray& text) {
+  if (parameters_ || mapItemsDescription_ || descriptor_)
+    throw std::logic_error("A controller's description is loaded only once");
+  Json description;
+  try {
+    description = Json::parse(text.constData(), text.constData() + text.size());
+  } catch (const Json::exception& e) {
+    notJson(e);
+  }
+  loadDescription(description);
+}
+
+void JsonController::loadDescription(const Json& description) {
+  beginLoad(description);
+  build(readPlan(description, createdNew_));
+}
+
+void JsonController::loadDescription(std::shared_ptr<const Json> description) {
+  if (!description) throw std::logic_error("No controller description to load");
+  beginLoad(*description);
+  PlanCache& cache = planCache();
+  const std::pair<const Json*, bool> key{description.get(), createdNew_};
+  std::shared_ptr<const ControllerPlan> plan;
+  {
+    QMutexLocker lock(&cache.mutex);
+    if (const auto it = cache.plans.find(key); it != cache.plans.end()) plan = it->second.second;
+  }
+  if (!plan) {
+    // A description that cannot be read keeps no plan: every load reports it again.
+    plan = std::make_shared<const ControllerPlan>(readPlan(*description, createdNew_));
+    QMutexLocker lock(&cache.mutex);
+    plan = cache.plans.try_emplace(key, description, plan).first->second.second;
+  }
+  build(*plan);
+}
+
+void JsonController::beginLoad(const Json& description) {
+  if (parameters_ || mapItemsDescription_ || descriptor_)
+    throw std::logic_error("A controller's description is loaded only once");
+  if (!description.is_object()) throw ControllerError(QStringLiteral("The controller description is not an object"));
+
+  const Json* nameJson = d::find(description, "name");
+  name_ = nameJson && nameJson->is_string() ? QString::fromStdString(nameJson->get<std::string>())
+                                            : QStringLiteral("INVALID");
+
+  mapItemsDescription_ = std::make_unique<MapItemData>(this, name_, QString());
+  parameters_ = std::make_unique<ControllerParameters>(this, name_);
+}
+
+void JsonController::build(const ControllerPlan& plan) {
+  axisTemplates_ = plan.axisTemplates;
+  buildMaps(*this, mapItemsDescription_.get(), plan.maps);
+  buildFields(*this, parameters_.get(), plan.fields);
+  descriptor_ = plan.descriptor;
 }
 
 DynMessageDescriptor JsonController::buildUnifiedDescriptor(const Json& description) {
@@ -362,7 +479,7 @@ DynMessageDescriptor JsonController::buildUnifiedDescriptor(const Json& descript
 
 QByteArray JsonController::encodeConfigToProto(ControllerParameters* parameters, MapItemData* maps,
                                                const DynMessageDescriptor& descriptor) {
-  DynMessage message(descriptor);
+  DynMessage message(shareDescriptor(descriptor));
   if (parameters)
     forEachParameter(*parameters, [&](ControllerParameters& node) {
       if (node.tag() <= 0 || !node.hasValue() || !descriptor.byNumber(node.tag())) return;
@@ -378,7 +495,7 @@ QByteArray JsonController::encodeConfigToProto(ControllerParameters* parameters,
 
 void JsonController::decodeParametersFromProto(ControllerParameters* root, const DynMessageDescriptor& descriptor,
                                                const QByteArray& bytes) {
-  DynMessage message(descriptor);
+  DynMessage message(shareDescriptor(descriptor));
   message.mergeFromBuffer(bytes);
   if (!root) return;
   forEachParameter(*root, [&](ControllerParameters& node) {
@@ -431,7 +548,7 @@ void JsonController::decodeParametersFromProto(ControllerParameters* root, const
 
 void JsonController::decodeMapDataFromProto(MapItemData* root, const DynMessageDescriptor& descriptor,
                                             const QByteArray& bytes) {
-  DynMessage message(descriptor);
+  DynMessage message(shareDescriptor(descriptor));
   message.mergeFromBuffer(bytes);
   if (!root) return;
   root->forEachNode([&](MapItemData& node) {

@@ -17,6 +17,7 @@ namespace oskro {
 
 class CanbusPresetAutoConnect;
 class IODeviceModel;
+struct ControllerPlan;
 
 // The base of all controllers.
 class ControllerBase {
@@ -71,6 +72,10 @@ class JsonController : public ControllerBase, public MapContainer, public IJsonC
   // The same from a parsed description (a shipped one is parsed once per process and
   // shared by every controller made from it).
   void loadDescription(const nlohmann::ordered_json& description);
+  // The same from a description that never changes while it is shared: it is read
+  // into a plan once per process (once for new and once for re-created controllers),
+  // and every controller loaded from it is built from that plan.
+  void loadDescription(std::shared_ptr<const nlohmann::ordered_json> description);
 
   // Where a stored description path lies among the shipped files
   // ("data/x.json" -> "assets/config-oskro-jsons/x.json"). Throws ControllerError for
@@ -99,8 +104,10 @@ class JsonController : public ControllerBase, public MapContainer, public IJsonC
 
  private:
   using Json = nlohmann::ordered_json;
-  void parseFields(ControllerParameters* parent, const Json& entries);
-  void parseMaps(MapItemData* parent, const Json& entries);
+  std::shared_ptr<const DynMessageDescriptor> shareDescriptor(const DynMessageDescriptor& descriptor) const;
+  // Checks that nothing is loaded yet and makes the roots named as the description.
+  void beginLoad(const Json& description);
+  void build(const ControllerPlan& plan);
 
   IODeviceModel& model_;
   CanbusPresetAutoConnect& autoConnect_;

@@ -264,6 +264,55 @@ TEST_F(JsonControllerTest, EncodesParametersAndMapIdsToGoldenBytes) {
             QByteArray("08 0a 10 d2 09 18 01 2a 02 61 62 30 01 38 00 40 1e"));
 }
 
+// A shared description (a shipped one) is read once per process; every controller
+// loaded from it must still be a controller of its own, as one loaded from the text.
+TEST_F(JsonControllerTest, ControllersFromOneSharedDescriptionAreApartAndAsFromTheText) {
+  const auto shared = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(kGolden));
+  const auto fromShared = [&](bool createdNew) {
+    auto controller = std::make_unique<JsonController>(model, autoConnect, 1, createdNew);
+    controller->loadDescription(shared);
+    return controller;
+  };
+  const auto bytesOf = [](JsonController& c) {
+    return c.encodeConfigToProto(c.parameters(), c.mapItemsDescription(), c.descriptor()).toHex(' ');
+  };
+  for (const bool createdNew : {true, false}) {
+    SCOPED_TRACE(createdNew ? "new" : "re-created");
+    const size_t splitters = model.splitterOutputs().size();
+    auto text = load(kGolden, createdNew);
+    auto first = fromShared(createdNew);
+    auto second = fromShared(createdNew);
+    // A new controller makes a splitter output of its own, each time.
+    EXPECT_EQ(model.splitterOutputs().size(), splitters + (createdNew ? 3u : 0u));
+    if (createdNew) {
+      EXPECT_NE(child(first->parameters(), 7)->splitterValue(), child(second->parameters(), 7)->splitterValue());
+    }
+
+    EXPECT_EQ(first->name(), text->name());
+    EXPECT_EQ(first->descriptor().fields, text->descriptor().fields);
+    EXPECT_EQ(first->getLeafParametersFromRoots().size(), text->getLeafParametersFromRoots().size());
+    EXPECT_EQ(first->mapItemsDescription()->children()[0]->children()[0]->name(),
+              text->mapItemsDescription()->children()[0]->children()[0]->name());
+    EXPECT_EQ(bytesOf(*first), bytesOf(*text));
+
+    // What one controller reads stays in it.
+    first->decodeParametersFromProto(first->parameters(), first->descriptor(), QByteArray::fromHex("0814"));
+    first->mapItemsDescription()->children()[0]->children()[0]->mapModel()->setMapId(5);
+    EXPECT_EQ(child(first->parameters(), 0)->value(), ParameterValue{qint64{10}});
+    EXPECT_EQ(child(second->parameters(), 0)->value(), ParameterValue{qint64{5}});
+    EXPECT_EQ(bytesOf(*second), bytesOf(*text));
+    EXPECT_NE(bytesOf(*first), bytesOf(*text));
+  }
+
+  // A shared description that cannot be read fails on every load, with its error.
+  const auto broken =
+      std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(R"({"fields": 5})"));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    JsonController c(model, autoConnect, 1, false);
+    EXPECT_THROW(c.loadDescription(broken), ControllerError);
+  }
+}
+
 TEST_F(JsonControllerTest, DecodesStoredBytesIntoAFreshController) {
   auto* input = model.addDevice(std::make_unique<DigitalInput>());
   input->id = 21;
