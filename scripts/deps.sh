@@ -6,7 +6,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qcoro-qt6-dev
   libserialport-dev libsqlite3-dev sqlite3 libprotobuf-dev protobuf-compiler
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   fonts-dejavu-core fonts-material-design-icons-iconfont libxkbcommon-dev xvfb xauth
 )
 missing=()

@@ -39,6 +39,8 @@ int scaledMs(Millis duration) { return static_cast<int>(scaled(duration).count()
 
 QCoro::Task<> sleep(Millis duration) { co_await QCoro::sleepFor(scaled(duration)); }
 
+QCoro::Task<> laterTurn() { co_await QCoro::sleepFor(Millis(0)); }
+
 void start(QTimer& timer, Millis interval) { timer.start(scaled(interval)); }
 
 qint64 monotonicMs() { return processClock().elapsed(); }

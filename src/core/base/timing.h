@@ -26,6 +26,9 @@ int scaledMs(Millis duration);
 // Waits the (scaled) duration on the event loop.
 QCoro::Task<> sleep(Millis duration);
 
+// Resumes on a later turn of the event loop, after the events already queued.
+QCoro::Task<> laterTurn();
+
 // Starts a timer with the (scaled) interval.
 void start(QTimer& timer, Millis interval);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "link/serial_device_data_source.h"
 
@@ -37,8 +38,6 @@ template <typename Answer>
 bool sameBus(const Answer& answer, int canId) {
   return !answer.has_canid() || answer.canid() == std::uint32_t(canId);
 }
-
-QCoro::Task<> laterTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 }  // namespace
 
@@ -182,27 +181,27 @@ QCoro::Task<> CanRepositoryImpl::dispose() {
 CanRepositoryMock::CanRepositoryMock() { closeFrames(); }
 
 QCoro::Task<bool> CanRepositoryMock::startCandump() {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return false;
 }
 
 QCoro::Task<bool> CanRepositoryMock::stopCandump() {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return true;
 }
 
 QCoro::Task<ResponseStatus> CanRepositoryMock::setupBaudrate(int, int, bool, int) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return ResponseStatus{QStringLiteral("No device")};
 }
 
 QCoro::Task<ResponseStatus> CanRepositoryMock::setupTermination(int, bool) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return ResponseStatus{QStringLiteral("No device")};
 }
 
 QCoro::Task<ResponseStatus> CanRepositoryMock::sendMessage(int, std::uint32_t, QByteArray, bool, bool, bool) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return ResponseStatus{QStringLiteral("No device")};
 }
 

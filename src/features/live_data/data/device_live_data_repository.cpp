@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "link/device_repository.h"
 #include "link/serial_device_data_source.h"
@@ -85,23 +86,18 @@ QCoro::Task<DataLoggerPacket> DeviceLiveDataRepositoryImpl::getLiveData() {
 
 // --- stand-alone -----------------------------------------------------------------------------
 
-namespace {
-// One turn of the event loop.
-QCoro::Task<> laterTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
-}  // namespace
-
 QCoro::Task<bool> DeviceLiveDataRepositoryMock::start(std::vector<int>, bool) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return false;
 }
 
 QCoro::Task<bool> DeviceLiveDataRepositoryMock::stop() {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return true;
 }
 
 QCoro::Task<DataLoggerPacket> DeviceLiveDataRepositoryMock::getLiveData() {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return DataLoggerPacket{};
 }
 

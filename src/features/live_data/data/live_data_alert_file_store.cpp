@@ -6,21 +6,18 @@
 #include <QFile>
 #include <chrono>
 
+#include "core/base/timing.h"
 #include "core/storage/atomic_file.h"
 #include "core/storage/storage_paths.h"
 
 namespace oskro {
-
-namespace {
-QCoro::Task<> laterTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
-}  // namespace
 
 QString LiveDataAlertFileStore::filePath(const QString& serial) {
   return QDir(getDeviceAlertsPath(serial)).filePath(QString::fromLatin1(kFileName));
 }
 
 QCoro::Task<std::vector<LiveDataAlertRule>> LiveDataAlertFileStore::load(QString serial) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   std::vector<LiveDataAlertRule> rules;
   if (serial.isEmpty()) co_return rules;
   try {
@@ -36,7 +33,7 @@ QCoro::Task<std::vector<LiveDataAlertRule>> LiveDataAlertFileStore::load(QString
 }
 
 QCoro::Task<> LiveDataAlertFileStore::save(QString serial, std::vector<LiveDataAlertRule> rules) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   if (serial.isEmpty()) co_return;
   const QByteArray text = encodeAlertRules(rules).toUtf8();
   writeFileAtomically(filePath(serial), text);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/timing.h"
 #include "core/di/locator.h"
 #include "link/serial_device_data_source.h"
 
@@ -37,8 +38,6 @@ std::optional<int> resultOf(const Answer& answer) {
   }
   return std::nullopt;  // no result at all: the unit's default, ok
 }
-
-QCoro::Task<> laterTurn() { co_await QCoro::sleepFor(std::chrono::milliseconds(0)); }
 
 }  // namespace
 
@@ -137,22 +136,22 @@ QCoro::Task<ResponseStatus> MapTunerRepository::setMapHeader(MapHeaderModel brea
 // --- stand-alone -----------------------------------------------------------------------------
 
 QCoro::Task<MapInfoModel> MapTunerRepositoryMock::getMap(std::int64_t mapId) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return MapInfoModel{mapId};
 }
 
 QCoro::Task<MapValueModel> MapTunerRepositoryMock::getMapLastValue(std::int64_t mapId) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return MapValueModel{mapId, 0, 0, 0};
 }
 
 QCoro::Task<ResponseStatus> MapTunerRepositoryMock::setMapValue(MapValueModel) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return ResponseStatus::success();
 }
 
 QCoro::Task<ResponseStatus> MapTunerRepositoryMock::setMapHeader(MapHeaderModel) {
-  co_await laterTurn();
+  co_await timing::laterTurn();
   co_return ResponseStatus::success();
 }
 
