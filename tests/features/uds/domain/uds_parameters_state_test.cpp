@@ -95,13 +95,13 @@ TEST_F(UdsState, StartEnablesTheRelayThenAsksOneByOneAsAnswersArrive) {
   EXPECT_EQ(state->requestQueue().size(), 2u);
   EXPECT_EQ(view().rawPorts, QStringList{cable.portName()});
 
-  // Each answer, whatever it is, lets exactly one queued request go.
+  // Each answer lets the next queued request go. The module answers again at once, so the
+  // VIN's answer may release the last request before anyone looks: wait for the whole chain.
   module.setSilent(false);
   module.sendUnasked(module.answerFor(hex("22f101")));
-  ASSERT_TRUE(waitUntil([&] { return relayed().size() == 2; }));
-  EXPECT_EQ(relayed().last(), "22f190");
-  ASSERT_TRUE(waitUntil([&] { return relayed().size() == 3; }));  // the VIN's answer releases the next
-  EXPECT_EQ(relayed().last(), "22c000");
+  ASSERT_TRUE(waitUntil([&] { return relayed().size() >= 3; }))
+      << relayed().join(',').toStdString() << ", queued " << state->requestQueue().size();
+  EXPECT_EQ(relayed(), QStringList({"22f101", "22f190", "22c000"}));
   ASSERT_TRUE(waitUntil([&] { return view().generalInfo[kImmo] == "Locked"; }));
   EXPECT_EQ(view().generalInfo[kVin], "WZO5A8C00TS123456");
   EXPECT_EQ(view().generalInfo[kHwel], "00001a2b-001.002.003");
