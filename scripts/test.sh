@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the headless tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of every fuzz target, and last the whole
-# suite in the Debug build. Prints the time each phase took.
+# Builds and runs every test once: the headless tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the widget tests in the Debug build, and a short run of every
+# fuzz target. Prints the time each phase took.
 #
 # Compiled objects are cached by ccache outside the clone (~/.cache/oskro-ccache, or
 # CCACHE_DIR), shared by every clone on the machine (see CMakeLists.txt).
@@ -30,29 +30,33 @@ summary() {
 }
 trap summary EXIT
 
-phase "Debug build"
+phase "Debug build (application, widget tests, benchmarks)"
 # Line tables only: failures keep file and line, and the tree takes about a tenth less compile
-# time than with full debug information (a third less in some test files).
+# time than with full debug information (a third less in some test files). The headless test
+# programs are built in the sanitizer tree only: every test is compiled and run once.
 cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DOSKRO_HEADLESS_TESTS=OFF >/dev/null
 cmake --build "$root/build/debug" -j "$jobs"
 
 phase "Sanitizer build (headless tests and fuzz targets)"
 bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
 
-phase "Sanitizer tests"
-# A test that fails is run once more; one that fails twice fails the run. The log keeps both tries.
-ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
-LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
-UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 -LE widget
-
 phase "Fuzz short runs"
 OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-20}"
 
-phase "All tests"
-log="$root/build/debug/all-tests.log"
-ctest --test-dir "$root/build/debug" -j "$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 2>&1 | tee "$log"
+phase "All tests (headless under the sanitizers, widgets in Debug)"
+# One run over both trees: the sanitizer tree holds the headless programs, the Debug tree the
+# widget programs. A test that fails is run once more; one that fails twice fails the run. The
+# log keeps both tries.
+suite="$root/build/suite"
+mkdir -p "$suite"
+printf '# Written by scripts/test.sh: the whole suite, from both trees.\nsubdirs("%s")\nsubdirs("%s")\n' \
+  "$root/build/asan" "$root/build/debug" >"$suite/CTestTestfile.cmake"
+log="$suite/all-tests.log"
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
+LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir "$suite" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
 trap - EXIT
 summary
 # The suite's closing line last, where CI reads it.
