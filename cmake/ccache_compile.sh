@@ -9,6 +9,22 @@
 # file: a checksum of everything the header was built from, with the clone's own folder taken
 # out of every path — the compile line, and the name and contents of each file it read (from
 # the compiler's dependency file). A change to any of them changes the checksum.
+#
+# clang is told to read the precompiled header's include file as "-Xclang -include -Xclang
+# <absolute path>", which ccache does not recognise as a path: it would hash the clone's
+# folder. That path lies in the build folder, where the compile runs, so it is passed relative.
+args=()
+while [ $# -gt 0 ]; do
+  if [ $# -ge 4 ] && [ "$1" = "-Xclang" ] && [ "$2" = "-include" ] && [ "$3" = "-Xclang" ] &&
+    [ "${4#"$PWD"/}" != "$4" ]; then
+    args+=("$1" "$2" "$3" "${4#"$PWD"/}")
+    shift 4
+  else
+    args+=("$1")
+    shift
+  fi
+done
+set -- "${args[@]}"
 "$@" || exit $?
 
 out="" depfile="" prev=""
