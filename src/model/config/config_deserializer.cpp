@@ -6,6 +6,7 @@
 #include <QtEndian>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "config_outputs.pb.h"
 #include "core/storage/database_helper.h"
@@ -23,20 +24,6 @@ namespace oskro {
 namespace {
 
 constexpr quint32 kErased = 0xFFFFFFFFu;
-
-QString currentStackTrace() {
-  void* frames[32];
-  const int count = backtrace(frames, 32);
-  char** symbols = backtrace_symbols(frames, count);
-  QString trace;
-  for (int i = 0; i < count; ++i) {
-    trace += QStringLiteral("#%1 ").arg(i);
-    trace += symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("%1").arg(quintptr(frames[i]), 0, 16);
-    trace += QLatin1Char('\n');
-  }
-  std::free(symbols);
-  return trace;
-}
 
 QString textOf(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 QByteArray bytesOf(const std::string& bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
@@ -60,13 +47,43 @@ QString describeEntry(const char* list, int index, qint64 id, qint64 type, qint6
 
 // ------------------------------------------------------------------ exception
 
-ConfigDeserializationException::ConfigDeserializationException(QString message, QString cause, QString stackTrace)
-    : message(std::move(message)), cause(std::move(cause)), stackTrace(std::move(stackTrace)) {
-  text_ = toString().toStdString();
+struct ConfigDeserializationException::Trace {
+  static constexpr int kMaxFrames = 32;
+  void* frames[kMaxFrames];
+  int count = 0;
+  std::once_flag once;
+  QString text;      // the frames named, made on the first read
+  std::string whole;  // the text form, for what()
+};
+
+ConfigDeserializationException::ConfigDeserializationException(QString message, QString cause)
+    : message(std::move(message)), cause(std::move(cause)), trace_(std::make_shared<Trace>()) {
+  trace_->count = backtrace(trace_->frames, Trace::kMaxFrames);
+}
+
+QString ConfigDeserializationException::stackTrace() const {
+  std::call_once(trace_->once, [this] {
+    Trace& t = *trace_;
+    char** symbols = backtrace_symbols(t.frames, t.count);
+    for (int i = 0; i < t.count; ++i) {
+      t.text += QStringLiteral("#%1 ").arg(i);
+      t.text += symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("%1").arg(quintptr(t.frames[i]), 0, 16);
+      t.text += QLatin1Char('\n');
+    }
+    std::free(symbols);
+    t.whole = (message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + t.text)
+                  .toStdString();
+  });
+  return trace_->text;
 }
 
 QString ConfigDeserializationException::toString() const {
-  return message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + stackTrace;
+  return message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + stackTrace();
+}
+
+const char* ConfigDeserializationException::what() const noexcept {
+  stackTrace();
+  return trace_->whole.c_str();
 }
 
 // ------------------------------------------------------------------ reader state
@@ -160,7 +177,7 @@ QCoro::Task<> initFactoryOn(std::shared_ptr<ConfigDeserializer::State> state) {
   const auto alreadyUsed = [] {
     return ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: this reader has already served a read."),
-        QStringLiteral("The reader's factories are already set"), currentStackTrace());
+        QStringLiteral("The reader's factories are already set"));
   };
   if (state->parts.canbusFactory) throw alreadyUsed();
   co_await DatabaseHelper::database();
@@ -216,7 +233,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
   if (state->used) {
     throw ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: this reader has already served a read."),
-        QStringLiteral("The reader's factories are already set"), currentStackTrace());
+        QStringLiteral("The reader's factories are already set"));
   }
   state->used = true;
   co_await initFactoryOn(state);
@@ -225,7 +242,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     throw ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: file/segment has %1 bytes, but the 4-byte size header is missing.")
             .arg(bytes.size()),
-        QStringLiteral("Config data is too short"), currentStackTrace());
+        QStringLiteral("Config data is too short"));
   }
   const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
   bool checksumMismatch = false;
@@ -236,14 +253,14 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
           QStringLiteral("Cannot deserialize config: the size header gives %1 payload bytes, but only %2 follow it.")
               .arg(length)
               .arg(available),
-          QStringLiteral("Config data is truncated"), currentStackTrace());
+          QStringLiteral("Config data is truncated"));
     }
     config::ConfigData data;
     if (length > quint32(std::numeric_limits<int>::max()) || !data.ParseFromArray(bytes.constData() + 4, int(length))) {
       throw ConfigDeserializationException(
           QStringLiteral("Cannot deserialize config: the payload of %1 bytes is not a configuration message.")
               .arg(length),
-          QStringLiteral("ConfigData cannot be parsed"), currentStackTrace());
+          QStringLiteral("ConfigData cannot be parsed"));
     }
     // The checksum, when the image carries one, must match the size field and payload.
     const qint64 tail = available - qint64(length);
