@@ -303,29 +303,33 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     }
     for (int i = 0; i < data.drivers_size(); ++i) {
       const config::Driver& driver = data.drivers(i);
-      const QString message = QStringLiteral("Cannot deserialize driver[%1]: id=%2, type=%3, configBytes=%4, config=%5.")
-                                  .arg(i)
-                                  .arg(driver.id())
-                                  .arg(driver.type())
-                                  .arg(driver.config().size())
-                                  .arg(hexPreview(bytesOf(driver.config())));
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize driver[%1]: id=%2, type=%3, configBytes=%4, config=%5.")
+            .arg(i)
+            .arg(driver.id())
+            .arg(driver.type())
+            .arg(driver.config().size())
+            .arg(hexPreview(bytesOf(driver.config())));
+      };
       try {
         // A type number beyond the catalogue's range names no controller.
         const int type = driver.type() > quint32(std::numeric_limits<int>::max()) ? -1 : int(driver.type());
         co_await state->parts.controllerFactory->createControllerWithType(driver.id(), type,
                                                                          bytesOf(driver.config()));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
       }
     }
     MapListModel& maps = *state->parts.mapListModel;
     for (int i = 0; i < data.maps_size(); ++i) {
       const config::Map& map = data.maps(i);
-      const QString message = QStringLiteral("Cannot deserialize map[%1]: id=%2, configBytes=%3, config=%4.")
-                                  .arg(i)
-                                  .arg(map.id())
-                                  .arg(map.config().size())
-                                  .arg(hexPreview(bytesOf(map.config())));
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize map[%1]: id=%2, configBytes=%3, config=%4.")
+            .arg(i)
+            .arg(map.id())
+            .arg(map.config().size())
+            .arg(hexPreview(bytesOf(map.config())));
+      };
       try {
         bool claimed = false;
         const QByteArray config = bytesOf(map.config());
@@ -335,9 +339,10 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
             break;
           }
         }
-        if (!claimed) state->skip(message, QStringLiteral("No map table of the controllers has the id %1").arg(map.id()));
+        if (!claimed)
+          state->skip(message(), QStringLiteral("No map table of the controllers has the id %1").arg(map.id()));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
       }
     }
     // A network id names one bus: the frame tables and presets are kept per id, so a second
@@ -346,13 +351,15 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     for (int i = 0; i < data.canbus_size(); ++i) {
       const config::Canbus& canbus = data.canbus(i);
       const std::string whole = canbus.SerializeAsString();
-      const QString message = QStringLiteral("Cannot deserialize canbus[%1]: canbusId=%2, handlers=%3, bytes=%4.")
-                                  .arg(i)
-                                  .arg(canbus.canbusid())
-                                  .arg(canbus.entityhandler_size())
-                                  .arg(whole.size());
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize canbus[%1]: canbusId=%2, handlers=%3, bytes=%4.")
+            .arg(i)
+            .arg(canbus.canbusid())
+            .arg(canbus.entityhandler_size())
+            .arg(whole.size());
+      };
       if (canbusIds.contains(canbus.canbusid())) {
-        state->skip(message, QStringLiteral("Another network has the id %1").arg(canbus.canbusid()));
+        state->skip(message(), QStringLiteral("Another network has the id %1").arg(canbus.canbusid()));
         continue;
       }
       canbusIds.insert(canbus.canbusid());
@@ -362,7 +369,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
         network->deserializeConfig(bytesOf(whole));
         model.addDevice(std::move(network));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
         continue;
       }
       // Each preset on its own: one that cannot be rebuilt does not take the
@@ -373,7 +380,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
           co_await state->parts.canbusPresetFactory->createFromConfig(canbus.canbusid(), handler.type(),
                                                                        bytesOf(handler.config()));
         } catch (const std::exception& e) {
-          state->skip(message, QStringLiteral("Preset %1 of type %2: %3")
+          state->skip(message(), QStringLiteral("Preset %1 of type %2: %3")
                                    .arg(h)
                                    .arg(handler.type())
                                    .arg(QString::fromUtf8(e.what())));
