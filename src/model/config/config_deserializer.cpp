@@ -3,6 +3,7 @@
 #include <execinfo.h>
 
 #include <QSet>
+#include <google/protobuf/arena.h>
 #include <QtEndian>
 #include <cstdlib>
 #include <limits>
@@ -255,7 +256,10 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
               .arg(available),
           QStringLiteral("Config data is truncated"));
     }
-    config::ConfigData data;
+    // The image's messages and texts live in a few blocks of an arena rather than in
+    // an allocation each; the read copies out what it keeps.
+    google::protobuf::Arena arena;
+    config::ConfigData& data = *google::protobuf::Arena::CreateMessage<config::ConfigData>(&arena);
     if (length > quint32(std::numeric_limits<int>::max()) || !data.ParseFromArray(bytes.constData() + 4, int(length))) {
       throw ConfigDeserializationException(
           QStringLiteral("Cannot deserialize config: the payload of %1 bytes is not a configuration message.")
