@@ -92,7 +92,8 @@ bool unknownFieldsGrouped(const Message& message) {
 
 void groupUnknownFields(Message& message) {
   const auto* reflection = message.GetReflection();
-  groupSet(*reflection->MutableUnknownFields(&message));
+  // Asking for the mutable set makes one where there was none.
+  if (!reflection->GetUnknownFields(message).empty()) groupSet(*reflection->MutableUnknownFields(&message));
   forEachSubMessage(message, [&](const FieldDescriptor* field, int index) {
     Message* sub = index < 0 ? reflection->MutableMessage(&message, field)
                              : reflection->MutableRepeatedMessage(&message, field, index);
