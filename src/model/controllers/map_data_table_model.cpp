@@ -46,8 +46,10 @@ void MapDataTableModel::setMapMetaData(const MapMetaData& meta) {
   const qsizetype columnCount = meta_.xValues.isEmpty() ? std::max(0, meta_.minColumns) : meta_.xValues.size();
   data_.yValues = meta_.yValues.isEmpty() ? QList<double>(rowCount, 0.0) : meta_.yValues;
   data_.xValues = meta_.xValues.isEmpty() ? QList<double>(columnCount, 0.0) : meta_.xValues;
+  // The rows start as one shared row of defaults; a row is copied when it is first changed.
+  const QList<double> defaults(columnCount, meta_.defaultValue);
   data_.rows.reserve(rowCount);
-  for (qsizetype j = 0; j < rowCount; ++j) data_.rows.append(QList<double>(columnCount, meta_.defaultValue));
+  for (qsizetype j = 0; j < rowCount; ++j) data_.rows.append(defaults);
   emit changed();
 }
 
