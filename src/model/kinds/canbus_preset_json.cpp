@@ -301,7 +301,7 @@ class TreeBuilder {
 QString presetDescriptionAsset(const QString& file) {
   QString relative = file;
   relative.replace(QStringLiteral("data/"), QStringLiteral("assets/config-oskro-jsons/"));
-  if (!relative.startsWith(QLatin1String("assets/")) || assetPath(relative).isEmpty())
+  if (!relative.startsWith(QLatin1String("assets/")) || !isAssetName(relative))
     fail(file, QStringLiteral("the path does not lie inside the assets folder"));
   return relative;
 }
