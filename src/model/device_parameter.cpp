@@ -26,7 +26,16 @@ DeviceParameter::DeviceParameter(IODevice* device, ParameterKind kind, QString n
 
 DeviceParameter::~DeviceParameter() { forgetParameterHints(this); }
 
+namespace {
+
+// Room a node makes for its children at the first one: most nodes with children have
+// a handful, which then cost one allocation instead of one per doubling.
+constexpr size_t kFirstChildren = 8;
+
+}  // namespace
+
 DeviceParameter* DeviceParameter::addChildParameter(ParameterKind kind, QString name, ParameterOptions options) {
+  if (children_.empty()) children_.reserve(kFirstChildren);
   children_.push_back(ChildPtr(new DeviceParameter(device_, kind, std::move(name), std::move(options))));
   ++modifications_;
   return children_.back().get();

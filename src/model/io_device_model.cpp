@@ -1,6 +1,7 @@
 #include "model/io_device_model.h"
 
 #include <algorithm>
+#include <set>
 
 #include "model/kinds/splitter_output.h"
 
@@ -16,9 +17,21 @@ IODeviceModel::~IODeviceModel() {
 
 IODevice* IODeviceModel::addDevice(std::unique_ptr<IODevice> device) {
   if (!device) return nullptr;
-  if (auto* input = dynamic_cast<IDevice*>(device.get()); input && input->dataloggerId == 0) {
-    qint64 channel = static_cast<qint64>(inputDevices().size());
-    while (channelInUse(channel)) ++channel;
+  if (auto* input = qobject_cast<IDevice*>(device.get()); input && input->dataloggerId == 0) {
+    // The channels in use are gathered once: a configuration of n inputs is read in
+    // n additions, not n times n look-ups of every device.
+    std::set<qint64> used;
+    qint64 channel = 0;
+    forEachInput([&](IDevice* existing) {
+      used.insert(existing->dataloggerId);
+      ++channel;
+      return false;
+    });
+    for (const auto& d : devices_)
+      if (d->deviceType() == DeviceType::output)
+        if (const auto* output = qobject_cast<const ODevice*>(d.get())) used.insert(output->dataloggerId);
+    for (const auto& splitter : splitterOutputs_) used.insert(splitter->dataloggerId);
+    while (used.count(channel)) ++channel;
     input->newDataloggerId = channel;
     input->applyNewId();
   }
@@ -26,14 +39,18 @@ IODevice* IODeviceModel::addDevice(std::unique_ptr<IODevice> device) {
   return devices_.back().get();
 }
 
-bool IODeviceModel::channelInUse(qint64 channel) const {
-  for (const auto* input : inputDevices())
-    if (input->dataloggerId == channel) return true;
-  for (const auto* output : outputDevices())
-    if (output->dataloggerId == channel) return true;
-  for (const auto& splitter : splitterOutputs_)
-    if (splitter->dataloggerId == channel) return true;
-  return false;
+template <class Fn>
+IDevice* IODeviceModel::forEachInput(Fn&& fn) const {
+  for (const auto& d : devices_) {
+    if (d->deviceType() != DeviceType::input) continue;
+    if (d->isInputGroup()) {
+      for (auto* member : d->groupedInputs())
+        if (fn(member)) return member;
+    } else if (auto* input = qobject_cast<IDevice*>(d.get())) {
+      if (fn(input)) return input;
+    }
+  }
+  return nullptr;
 }
 
 std::unique_ptr<IODevice> IODeviceModel::replaceDevice(IODevice* device, std::unique_ptr<IODevice> replacement) {
@@ -102,14 +119,10 @@ std::vector<IODevice*> IODeviceModel::devicesInCategory(DeviceType type) const {
 
 std::vector<IDevice*> IODeviceModel::inputDevices() const {
   std::vector<IDevice*> result;
-  for (const auto& d : devices_) {
-    if (d->deviceType() != DeviceType::input) continue;
-    if (d->isInputGroup()) {
-      for (auto* member : d->groupedInputs()) result.push_back(member);
-    } else if (auto* input = dynamic_cast<IDevice*>(d.get())) {
-      result.push_back(input);
-    }
-  }
+  forEachInput([&](IDevice* input) {
+    result.push_back(input);
+    return false;
+  });
   return result;
 }
 
@@ -117,7 +130,7 @@ std::vector<ODevice*> IODeviceModel::outputDevices() const {
   std::vector<ODevice*> result;
   for (const auto& d : devices_)
     if (d->deviceType() == DeviceType::output)
-      if (auto* output = dynamic_cast<ODevice*>(d.get())) result.push_back(output);
+      if (auto* output = qobject_cast<ODevice*>(d.get())) result.push_back(output);
   return result;
 }
 
@@ -141,26 +154,24 @@ std::vector<IODevice*> IODeviceModel::canbusPresetsDevices(qint64 canbusId) cons
 }
 
 IDevice* IODeviceModel::inputById(qint64 id) const {
-  for (auto* input : inputDevices())
-    if (input->id == id) return input;
-  return nullptr;
+  return forEachInput([id](IDevice* input) { return input->id == id; });
 }
 
 ODevice* IODeviceModel::outputById(qint64 id) const {
   for (const auto& d : devices_)
-    if (auto* output = dynamic_cast<ODevice*>(d.get()); output && output->id == id) return output;
+    if (auto* output = qobject_cast<ODevice*>(d.get()); output && output->id == id) return output;
   return nullptr;
 }
 
 IDevice* IODeviceModel::presetInputByObjectId(qint64 id) const {
   for (const auto& d : devices_)
-    if (auto* input = dynamic_cast<IDevice*>(d.get()); input && input->presetObjectId() == id) return input;
+    if (auto* input = qobject_cast<IDevice*>(d.get()); input && input->presetObjectId() == id) return input;
   return nullptr;
 }
 
 ODevice* IODeviceModel::presetOutputByObjectId(qint64 id) const {
   for (const auto& d : devices_)
-    if (auto* output = dynamic_cast<ODevice*>(d.get()); output && output->presetObjectId() == id) return output;
+    if (auto* output = qobject_cast<ODevice*>(d.get()); output && output->presetObjectId() == id) return output;
   return nullptr;
 }
 

@@ -86,7 +86,10 @@ class IODeviceModel {
   bool contains(const IODevice* device) const;
 
  private:
-  bool channelInUse(qint64 channel) const;
+  // Calls fn with every input in the order of inputDevices() until it returns true;
+  // gives that input, or null when it never did.
+  template <class Fn>
+  IDevice* forEachInput(Fn&& fn) const;
 
   std::vector<std::unique_ptr<IODevice>> devices_;
   std::map<qint64, SplitterConfig> splitterConfigs_;

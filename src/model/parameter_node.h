@@ -80,6 +80,8 @@ class ParameterNode {
     changes_.publish();
   }
   Node* appendChild(std::unique_ptr<Node> child) {
+    // Room for a handful at the first child: one allocation instead of one per doubling.
+    if (children_.empty()) children_.reserve(8);
     children_.push_back(std::move(child));
     return children_.back().get();
   }

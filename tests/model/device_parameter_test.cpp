@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <memory>
 
 #include "model/kinds/analog_input.h"
 #include "model/kinds/digital_input.h"
@@ -97,6 +98,35 @@ TEST(DeviceParameter, LateListenersCancelledListenersAndGoneNodesGetNothing) {
   deliverPending();
   EXPECT_EQ(early, 1);
   EXPECT_EQ(late, 0);
+}
+
+// A node that nobody watched yet: stores publish to no one, a listener that comes
+// later gets the stores after it, and its lifetime is one for the node's whole life,
+// however late it is first asked for.
+TEST(DeviceParameter, UnwatchedNodesStoreQuietlyAndKeepOneLifetime) {
+  AnalogInput device;
+  auto node = std::make_unique<DeviceParameter>(&device, ParameterKind::integer);
+  node->setValue(qint64{1});
+  node->cancel(7);
+  EXPECT_EQ(node->listenerCount(), 0);
+  int seen = 0;
+  node->listen(nullptr, [&](DeviceParameter&) { ++seen; });
+  deliverPending();
+  EXPECT_EQ(seen, 0);
+  node->setValue(qint64{2});
+  deliverPending();
+  EXPECT_EQ(seen, 1);
+
+  const std::weak_ptr<const void> first = node->lifetime();
+  const std::weak_ptr<const void> second = node->lifetime();
+  EXPECT_FALSE(first.expired());
+  EXPECT_FALSE(first.owner_before(second) || second.owner_before(first));
+  DeviceParameter other(&device, ParameterKind::integer);
+  const std::weak_ptr<const void> elsewhere = other.lifetime();
+  EXPECT_TRUE(first.owner_before(elsewhere) || elsewhere.owner_before(first));
+  node.reset();
+  EXPECT_TRUE(first.expired());
+  EXPECT_FALSE(elsewhere.expired());
 }
 
 TEST(DeviceParameter, SearchIsDepthFirstPreOrder) {

@@ -24,31 +24,39 @@ class ChangeStream {
   using Listener = std::function<void(Node&)>;
   using Subscription = quint64;
 
-  explicit ChangeStream(Node& owner) : state_(std::make_shared<State>(&owner)) {}
+  // Nothing is allocated until someone listens or asks for the lifetime: most nodes of
+  // a configuration are never watched.
+  explicit ChangeStream(Node& owner) : owner_(&owner) {}
   ChangeStream(const ChangeStream&) = delete;
   ChangeStream& operator=(const ChangeStream&) = delete;
 
   // Subscribes fn. When context is given, the listener lives no longer than it and
   // events are delivered in its thread; otherwise events go through the application.
   Subscription listen(QObject* context, Listener fn) {
+    if (!state_) state_ = std::make_shared<State>(owner_);
     const Subscription id = state_->next++;
     state_->entries.push_back(Entry{id, QPointer<QObject>(context), context != nullptr, std::move(fn)});
     return id;
   }
 
   void cancel(Subscription id) {
+    if (!state_) return;
     auto& entries = state_->entries;
     entries.erase(std::remove_if(entries.begin(), entries.end(), [id](const Entry& e) { return e.id == id; }),
                   entries.end());
   }
 
-  int listenerCount() const { return static_cast<int>(state_->entries.size()); }
+  int listenerCount() const { return state_ ? static_cast<int>(state_->entries.size()) : 0; }
 
   // Expires when the stream, and so the node that owns it, is destroyed: lets a
   // registry that refers to nodes it does not own tell whether they still exist.
-  std::weak_ptr<const void> lifetime() const { return alive_; }
+  std::weak_ptr<const void> lifetime() const {
+    if (!alive_) alive_ = std::make_shared<const char>('\0');
+    return alive_;
+  }
 
   void publish() {
+    if (!state_) return;  // nobody ever listened
     auto& entries = state_->entries;
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [](const Entry& e) { return e.hasContext && e.context.isNull(); }),
@@ -85,8 +93,9 @@ class ChangeStream {
     std::vector<Entry> entries;
     Subscription next = 1;
   };
-  std::shared_ptr<State> state_;
-  std::shared_ptr<const char> alive_ = std::make_shared<const char>('\0');  // held by nothing else
+  Node* owner_;
+  std::shared_ptr<State> state_;                 // made by the first listen
+  mutable std::shared_ptr<const char> alive_;  // made by the first lifetime(); held by nothing else
 };
 
 }  // namespace oskro

@@ -38,6 +38,8 @@ QString assetPath(const QString& relative) {
   return QDir::cleanPath(QStringLiteral(OSKRO_SOURCE_ASSETS_DIR "/") + name);
 }
 
+bool isAssetName(const QString& relative) { return !innerName(relative).isEmpty(); }
+
 std::optional<QByteArray> readAsset(const QString& relative) {
   const QString path = assetPath(relative);
   if (path.isEmpty()) return std::nullopt;

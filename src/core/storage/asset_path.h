@@ -14,6 +14,10 @@ namespace oskro {
 // an empty text: names read from shipped data cannot reach other files.
 QString assetPath(const QString& relative);
 
+// Whether `relative` is a name assetPath accepts (it then gives a path, found or not),
+// decided from the name alone, without looking at the disk.
+bool isAssetName(const QString& relative);
+
 // The shipped file read whole; nothing when it is missing or unreadable.
 std::optional<QByteArray> readAsset(const QString& relative);
 

@@ -53,7 +53,11 @@ std::shared_ptr<SqliteDatabase> openDatabase() {
   const QByteArray shipped = readShipped();
   const QString target = getInstanceStoragePath() + QStringLiteral("/data.db");
   placeCopy(target, shipped);
-  return SqliteDatabase::openReadOnly(target);
+  auto database = SqliteDatabase::openReadOnly(target);
+  // Nothing writes the process's copy while it is open: the handle keeps its shared lock
+  // instead of taking and dropping it, and looking for a journal, around every query.
+  database->rawQuery(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"));
+  return database;
 }
 
 // "pinIndex" must spell a decimal integer through its text form.

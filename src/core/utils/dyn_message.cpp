@@ -17,12 +17,6 @@ constexpr const char* kTypeNames[] = {"int32",  "sint32", "uint32", "int64", "si
   throw DynMessageError(kind, text.toStdString());
 }
 
-quint64 littleEndian(const QByteArray& bytes) {
-  quint64 value = 0;
-  for (qsizetype i = bytes.size() - 1; i >= 0; --i) value = (value << 8) | static_cast<quint8>(bytes[i]);
-  return value;
-}
-
 qint64 zigZagDecode(quint64 n) { return static_cast<qint64>((n >> 1) ^ (~(n & 1) + 1)); }
 
 QString kindOf(const DynValue& value) {
@@ -114,28 +108,47 @@ const DynFieldDescriptor* DynMessageDescriptor::byNumber(qint64 fieldNumber) con
 
 // ---- reader
 
-std::pair<quint32, QByteArray> DynByteReader::readVarint32WithRaw() {
-  const qsizetype start = pos_;
+quint32 DynByteReader::readVarint32() {
   quint64 value = 0;
   for (int i = 0; i < 5; ++i) {
     if (pos_ >= bytes_.size()) fail(DynMessageError::Kind::state, QStringLiteral("Unexpected EOF while reading varint32"));
     const auto byte = static_cast<quint8>(bytes_[pos_++]);
     value |= static_cast<quint64>(byte & 0x7F) << (7 * i);
-    if ((byte & 0x80) == 0) return {static_cast<quint32>(value), bytes_.mid(start, pos_ - start)};
+    if ((byte & 0x80) == 0) return static_cast<quint32>(value);
   }
   fail(DynMessageError::Kind::state, QStringLiteral("varint32 too long"));
 }
 
-std::pair<quint64, QByteArray> DynByteReader::readVarint64WithRaw() {
-  const qsizetype start = pos_;
+quint64 DynByteReader::readVarint64() {
   quint64 value = 0;
   for (int i = 0; i < 10; ++i) {
     if (pos_ >= bytes_.size()) fail(DynMessageError::Kind::state, QStringLiteral("Unexpected EOF while reading varint64"));
     const auto byte = static_cast<quint8>(bytes_[pos_++]);
     value |= static_cast<quint64>(byte & 0x7F) << (7 * i);
-    if ((byte & 0x80) == 0) return {value, bytes_.mid(start, pos_ - start)};
+    if ((byte & 0x80) == 0) return value;
   }
   fail(DynMessageError::Kind::state, QStringLiteral("varint64 too long"));
+}
+
+std::pair<quint32, QByteArray> DynByteReader::readVarint32WithRaw() {
+  const qsizetype start = pos_;
+  const quint32 value = readVarint32();
+  return {value, bytesSince(start)};
+}
+
+std::pair<quint64, QByteArray> DynByteReader::readVarint64WithRaw() {
+  const qsizetype start = pos_;
+  const quint64 value = readVarint64();
+  return {value, bytesSince(start)};
+}
+
+quint64 DynByteReader::readFixed(int n) {
+  if (n > bytes_.size() - pos_)
+    fail(DynMessageError::Kind::state, QStringLiteral("Unexpected EOF while reading %1 bytes").arg(n));
+  quint64 value = 0;
+  for (int i = n - 1; i >= 0; --i) value = (value << 8) | static_cast<quint8>(bytes_[pos_ + i]);
+  pos_ += n;
+  return value;
 }
 
 QByteArray DynByteReader::readBytes(quint64 n) {
@@ -264,7 +277,7 @@ void DynMessage::writeValue(DynByteWriter& writer, DynFieldType type, const DynV
 void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
   DynByteReader reader(bytes);
   while (!reader.atEnd()) {
-    const quint32 tag = reader.readVarint32WithRaw().first;
+    const quint32 tag = reader.readVarint32();
     if (tag == 0) break;
     const int number = static_cast<int>(tag >> 3);
     const int wireType = static_cast<int>(tag & 7);
@@ -273,9 +286,11 @@ void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
 
     DynValue value;  // stays none when the bytes are kept as read
     QByteArray raw;
+    // The bytes of a value are copied only when they are kept as read.
+    const qsizetype start = reader.position();
     switch (wireType) {
       case 0: {
-        auto [n, rawVarint] = reader.readVarint64WithRaw();
+        const quint64 n = reader.readVarint64();
         switch (type.value_or(DynFieldType::string)) {
           case DynFieldType::int32:
           case DynFieldType::uint32:
@@ -284,13 +299,12 @@ void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
           case DynFieldType::sint32:
           case DynFieldType::sint64: value = zigZagDecode(n); break;
           case DynFieldType::bool_: value = n != 0; break;
-          default: raw = std::move(rawVarint);  // also: no descriptor
+          default: raw = reader.bytesSince(start);  // also: no descriptor
         }
         break;
       }
       case 1: {
-        QByteArray eight = reader.readBytes(8);
-        const quint64 bits = littleEndian(eight);
+        const quint64 bits = reader.readFixed(8);
         if (type == DynFieldType::double_) {
           double real = 0;
           std::memcpy(&real, &bits, sizeof real);
@@ -298,12 +312,12 @@ void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
         } else if (type == DynFieldType::int64 || type == DynFieldType::uint64) {
           value = static_cast<qint64>(bits);
         } else {
-          raw = std::move(eight);
+          raw = reader.bytesSince(start);
         }
         break;
       }
       case 2: {
-        auto [length, rawLength] = reader.readVarint32WithRaw();
+        const quint32 length = reader.readVarint32();
         QByteArray payload = reader.readBytes(length);
         if (type == DynFieldType::bytes) {
           value = std::move(payload);
@@ -315,19 +329,18 @@ void DynMessage::mergeFromBuffer(const QByteArray& bytes) {
             fail(DynMessageError::Kind::format, QStringLiteral("Malformed UTF-8 in string field %1").arg(number));
           value = std::move(text);
         } else {
-          raw = std::move(rawLength) + payload;
+          raw = reader.bytesSince(start);
         }
         break;
       }
       case 5: {
-        QByteArray four = reader.readBytes(4);
-        const auto bits = static_cast<quint32>(littleEndian(four));
+        const auto bits = static_cast<quint32>(reader.readFixed(4));
         if (type == DynFieldType::float_) {
           value = singleBitsToDouble(bits);
         } else if (type == DynFieldType::int32 || type == DynFieldType::uint32) {
           value = static_cast<qint64>(bits);
         } else {
-          raw = std::move(four);
+          raw = reader.bytesSince(start);
         }
         break;
       }

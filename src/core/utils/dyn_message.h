@@ -90,10 +90,19 @@ class DynByteReader {
   qsizetype position() const { return pos_; }
 
   // At most 5 bytes; the value is cut to 32 bits. Used for tags and lengths.
-  std::pair<quint32, QByteArray> readVarint32WithRaw();
+  quint32 readVarint32();
   // At most 10 bytes; the value is cut to 64 bits.
+  quint64 readVarint64();
+  // The same with the bytes the value was read from.
+  std::pair<quint32, QByteArray> readVarint32WithRaw();
   std::pair<quint64, QByteArray> readVarint64WithRaw();
   QByteArray readBytes(quint64 n);
+  // n (at most 8) bytes as a little-endian number; fails as readBytes does.
+  quint64 readFixed(int n);
+
+  // The bytes read since a position taken before: a caller that keeps the bytes of a
+  // value only now and then copies them only then.
+  QByteArray bytesSince(qsizetype start) const { return bytes_.mid(start, pos_ - start); }
 
  private:
   QByteArray bytes_;

@@ -50,8 +50,17 @@ void groupSet(UnknownFieldSet& set) {
   set.Swap(&grouped);
 }
 
+// Whether a message of this kind can hold sub-messages at all; most cannot, and then
+// their fields need not be listed.
+bool mayHoldMessages(const google::protobuf::Descriptor& descriptor) {
+  for (int i = 0; i < descriptor.field_count(); ++i)
+    if (descriptor.field(i)->cpp_type() == FieldDescriptor::CPPTYPE_MESSAGE) return true;
+  return false;
+}
+
 template <typename Visit>
 void forEachSubMessage(const Message& message, Visit&& visit) {
+  if (!mayHoldMessages(*message.GetDescriptor())) return;
   const auto* reflection = message.GetReflection();
   std::vector<const FieldDescriptor*> fields;
   reflection->ListFields(message, &fields);
@@ -83,7 +92,8 @@ bool unknownFieldsGrouped(const Message& message) {
 
 void groupUnknownFields(Message& message) {
   const auto* reflection = message.GetReflection();
-  groupSet(*reflection->MutableUnknownFields(&message));
+  // Asking for the mutable set makes one where there was none.
+  if (!reflection->GetUnknownFields(message).empty()) groupSet(*reflection->MutableUnknownFields(&message));
   forEachSubMessage(message, [&](const FieldDescriptor* field, int index) {
     Message* sub = index < 0 ? reflection->MutableMessage(&message, field)
                              : reflection->MutableRepeatedMessage(&message, field, index);

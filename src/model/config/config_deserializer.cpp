@@ -3,9 +3,11 @@
 #include <execinfo.h>
 
 #include <QSet>
+#include <google/protobuf/arena.h>
 #include <QtEndian>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "config_outputs.pb.h"
 #include "core/storage/database_helper.h"
@@ -23,20 +25,6 @@ namespace oskro {
 namespace {
 
 constexpr quint32 kErased = 0xFFFFFFFFu;
-
-QString currentStackTrace() {
-  void* frames[32];
-  const int count = backtrace(frames, 32);
-  char** symbols = backtrace_symbols(frames, count);
-  QString trace;
-  for (int i = 0; i < count; ++i) {
-    trace += QStringLiteral("#%1 ").arg(i);
-    trace += symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("%1").arg(quintptr(frames[i]), 0, 16);
-    trace += QLatin1Char('\n');
-  }
-  std::free(symbols);
-  return trace;
-}
 
 QString textOf(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 QByteArray bytesOf(const std::string& bytes) { return QByteArray(bytes.data(), qsizetype(bytes.size())); }
@@ -60,13 +48,43 @@ QString describeEntry(const char* list, int index, qint64 id, qint64 type, qint6
 
 // ------------------------------------------------------------------ exception
 
-ConfigDeserializationException::ConfigDeserializationException(QString message, QString cause, QString stackTrace)
-    : message(std::move(message)), cause(std::move(cause)), stackTrace(std::move(stackTrace)) {
-  text_ = toString().toStdString();
+struct ConfigDeserializationException::Trace {
+  static constexpr int kMaxFrames = 32;
+  void* frames[kMaxFrames];
+  int count = 0;
+  std::once_flag once;
+  QString text;      // the frames named, made on the first read
+  std::string whole;  // the text form, for what()
+};
+
+ConfigDeserializationException::ConfigDeserializationException(QString message, QString cause)
+    : message(std::move(message)), cause(std::move(cause)), trace_(std::make_shared<Trace>()) {
+  trace_->count = backtrace(trace_->frames, Trace::kMaxFrames);
+}
+
+QString ConfigDeserializationException::stackTrace() const {
+  std::call_once(trace_->once, [this] {
+    Trace& t = *trace_;
+    char** symbols = backtrace_symbols(t.frames, t.count);
+    for (int i = 0; i < t.count; ++i) {
+      t.text += QStringLiteral("#%1 ").arg(i);
+      t.text += symbols ? QString::fromLocal8Bit(symbols[i]) : QStringLiteral("%1").arg(quintptr(t.frames[i]), 0, 16);
+      t.text += QLatin1Char('\n');
+    }
+    std::free(symbols);
+    t.whole = (message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + t.text)
+                  .toStdString();
+  });
+  return trace_->text;
 }
 
 QString ConfigDeserializationException::toString() const {
-  return message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + stackTrace;
+  return message + QStringLiteral("\nCause: ") + cause + QStringLiteral("\nStack trace:\n") + stackTrace();
+}
+
+const char* ConfigDeserializationException::what() const noexcept {
+  stackTrace();
+  return trace_->whole.c_str();
 }
 
 // ------------------------------------------------------------------ reader state
@@ -160,7 +178,7 @@ QCoro::Task<> initFactoryOn(std::shared_ptr<ConfigDeserializer::State> state) {
   const auto alreadyUsed = [] {
     return ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: this reader has already served a read."),
-        QStringLiteral("The reader's factories are already set"), currentStackTrace());
+        QStringLiteral("The reader's factories are already set"));
   };
   if (state->parts.canbusFactory) throw alreadyUsed();
   co_await DatabaseHelper::database();
@@ -216,7 +234,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
   if (state->used) {
     throw ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: this reader has already served a read."),
-        QStringLiteral("The reader's factories are already set"), currentStackTrace());
+        QStringLiteral("The reader's factories are already set"));
   }
   state->used = true;
   co_await initFactoryOn(state);
@@ -225,7 +243,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     throw ConfigDeserializationException(
         QStringLiteral("Cannot deserialize config: file/segment has %1 bytes, but the 4-byte size header is missing.")
             .arg(bytes.size()),
-        QStringLiteral("Config data is too short"), currentStackTrace());
+        QStringLiteral("Config data is too short"));
   }
   const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
   bool checksumMismatch = false;
@@ -236,14 +254,17 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
           QStringLiteral("Cannot deserialize config: the size header gives %1 payload bytes, but only %2 follow it.")
               .arg(length)
               .arg(available),
-          QStringLiteral("Config data is truncated"), currentStackTrace());
+          QStringLiteral("Config data is truncated"));
     }
-    config::ConfigData data;
+    // The image's messages and texts live in a few blocks of an arena rather than in
+    // an allocation each; the read copies out what it keeps.
+    google::protobuf::Arena arena;
+    config::ConfigData& data = *google::protobuf::Arena::CreateMessage<config::ConfigData>(&arena);
     if (length > quint32(std::numeric_limits<int>::max()) || !data.ParseFromArray(bytes.constData() + 4, int(length))) {
       throw ConfigDeserializationException(
           QStringLiteral("Cannot deserialize config: the payload of %1 bytes is not a configuration message.")
               .arg(length),
-          QStringLiteral("ConfigData cannot be parsed"), currentStackTrace());
+          QStringLiteral("ConfigData cannot be parsed"));
     }
     // The checksum, when the image carries one, must match the size field and payload.
     const qint64 tail = available - qint64(length);
@@ -286,29 +307,33 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     }
     for (int i = 0; i < data.drivers_size(); ++i) {
       const config::Driver& driver = data.drivers(i);
-      const QString message = QStringLiteral("Cannot deserialize driver[%1]: id=%2, type=%3, configBytes=%4, config=%5.")
-                                  .arg(i)
-                                  .arg(driver.id())
-                                  .arg(driver.type())
-                                  .arg(driver.config().size())
-                                  .arg(hexPreview(bytesOf(driver.config())));
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize driver[%1]: id=%2, type=%3, configBytes=%4, config=%5.")
+            .arg(i)
+            .arg(driver.id())
+            .arg(driver.type())
+            .arg(driver.config().size())
+            .arg(hexPreview(bytesOf(driver.config())));
+      };
       try {
         // A type number beyond the catalogue's range names no controller.
         const int type = driver.type() > quint32(std::numeric_limits<int>::max()) ? -1 : int(driver.type());
         co_await state->parts.controllerFactory->createControllerWithType(driver.id(), type,
                                                                          bytesOf(driver.config()));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
       }
     }
     MapListModel& maps = *state->parts.mapListModel;
     for (int i = 0; i < data.maps_size(); ++i) {
       const config::Map& map = data.maps(i);
-      const QString message = QStringLiteral("Cannot deserialize map[%1]: id=%2, configBytes=%3, config=%4.")
-                                  .arg(i)
-                                  .arg(map.id())
-                                  .arg(map.config().size())
-                                  .arg(hexPreview(bytesOf(map.config())));
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize map[%1]: id=%2, configBytes=%3, config=%4.")
+            .arg(i)
+            .arg(map.id())
+            .arg(map.config().size())
+            .arg(hexPreview(bytesOf(map.config())));
+      };
       try {
         bool claimed = false;
         const QByteArray config = bytesOf(map.config());
@@ -318,9 +343,10 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
             break;
           }
         }
-        if (!claimed) state->skip(message, QStringLiteral("No map table of the controllers has the id %1").arg(map.id()));
+        if (!claimed)
+          state->skip(message(), QStringLiteral("No map table of the controllers has the id %1").arg(map.id()));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
       }
     }
     // A network id names one bus: the frame tables and presets are kept per id, so a second
@@ -329,13 +355,15 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
     for (int i = 0; i < data.canbus_size(); ++i) {
       const config::Canbus& canbus = data.canbus(i);
       const std::string whole = canbus.SerializeAsString();
-      const QString message = QStringLiteral("Cannot deserialize canbus[%1]: canbusId=%2, handlers=%3, bytes=%4.")
-                                  .arg(i)
-                                  .arg(canbus.canbusid())
-                                  .arg(canbus.entityhandler_size())
-                                  .arg(whole.size());
+      const auto message = [&] {
+        return QStringLiteral("Cannot deserialize canbus[%1]: canbusId=%2, handlers=%3, bytes=%4.")
+            .arg(i)
+            .arg(canbus.canbusid())
+            .arg(canbus.entityhandler_size())
+            .arg(whole.size());
+      };
       if (canbusIds.contains(canbus.canbusid())) {
-        state->skip(message, QStringLiteral("Another network has the id %1").arg(canbus.canbusid()));
+        state->skip(message(), QStringLiteral("Another network has the id %1").arg(canbus.canbusid()));
         continue;
       }
       canbusIds.insert(canbus.canbusid());
@@ -345,7 +373,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
         network->deserializeConfig(bytesOf(whole));
         model.addDevice(std::move(network));
       } catch (const std::exception& e) {
-        state->skip(message, QString::fromUtf8(e.what()));
+        state->skip(message(), QString::fromUtf8(e.what()));
         continue;
       }
       // Each preset on its own: one that cannot be rebuilt does not take the
@@ -356,7 +384,7 @@ QCoro::Task<std::shared_ptr<ConfigDeserialize>> ConfigDeserializer::deserialize(
           co_await state->parts.canbusPresetFactory->createFromConfig(canbus.canbusid(), handler.type(),
                                                                        bytesOf(handler.config()));
         } catch (const std::exception& e) {
-          state->skip(message, QStringLiteral("Preset %1 of type %2: %3")
+          state->skip(message(), QStringLiteral("Preset %1 of type %2: %3")
                                    .arg(h)
                                    .arg(handler.type())
                                    .arg(QString::fromUtf8(e.what())));

@@ -16,20 +16,25 @@ namespace oskro {
 
 // A configuration image, or one element of it, cannot be read. The text form is the
 // message, the cause's text and the stack trace where the failure was noticed.
+//
+// The trace is taken when the exception is made, and turned into text only when it is
+// read: a reader that rejects an image nobody looks at pays for the frames alone.
 class ConfigDeserializationException : public std::exception {
  public:
-  ConfigDeserializationException(QString message, QString cause, QString stackTrace);
+  ConfigDeserializationException(QString message, QString cause);
 
   QString message;
   QString cause;
-  QString stackTrace;
 
-  // message + "\nCause: " + cause + "\nStack trace:\n" + stackTrace
+  // One line per frame, "#<n> <symbol>", innermost first.
+  QString stackTrace() const;
+  // message + "\nCause: " + cause + "\nStack trace:\n" + stackTrace()
   QString toString() const;
-  const char* what() const noexcept override { return text_.c_str(); }
+  const char* what() const noexcept override;
 
  private:
-  std::string text_;
+  struct Trace;
+  std::shared_ptr<Trace> trace_;  // shared by copies, so the text is made once
 };
 
 // Reads a segment image into a new loaded configuration: every device, the

@@ -40,35 +40,40 @@ QString describe(const char* what, size_t index, const IODevice& device) {
   return QStringLiteral("%1[%2] \"%3\"").arg(QLatin1String(what)).arg(index).arg(nameOf(device));
 }
 
+// The failures below name their element through `element`, a callable giving its
+// text: the text is made only when a failure needs it, not for every element written.
+
 // Runs one element's encoding; any failure becomes a ConfigSerializationError that
 // names the element.
-template <class Fn>
-auto guarded(const QString& element, Fn&& fn) {
+template <class Element, class Fn>
+auto guarded(const Element& element, Fn&& fn) {
   try {
     return fn();
   } catch (const ConfigSerializationError&) {
     throw;
   } catch (const std::exception& e) {
     throw ConfigSerializationError(
-        QStringLiteral("Cannot serialize %1: %2").arg(element, QString::fromUtf8(e.what())).toStdString());
+        QStringLiteral("Cannot serialize %1: %2").arg(element(), QString::fromUtf8(e.what())).toStdString());
   }
 }
 
-qint32 int32Of(qint64 value, const QString& element, const char* field) {
+template <class Element>
+qint32 int32Of(qint64 value, const Element& element, const char* field) {
   if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max()) {
     throw ConfigSerializationError(QStringLiteral("Cannot serialize %1: %2 %3 does not fit 32 bits")
-                                       .arg(element, QLatin1String(field))
+                                       .arg(element(), QLatin1String(field))
                                        .arg(value)
                                        .toStdString());
   }
   return static_cast<qint32>(value);
 }
 
-void mergeInto(google::protobuf::Message& message, const QByteArray& bytes, const QString& element) {
+template <class Element>
+void mergeInto(google::protobuf::Message& message, const QByteArray& bytes, const Element& element) {
   if (!message.MergeFromString(bytesOf(bytes))) {
     throw ConfigSerializationError(
         QStringLiteral("Cannot serialize %1: its settings are not a %2 message")
-            .arg(element, QString::fromStdString(message.GetDescriptor()->name()))
+            .arg(element(), QString::fromStdString(message.GetDescriptor()->name()))
             .toStdString());
   }
 }
@@ -111,7 +116,7 @@ QByteArray ConfigSerializer::serialize() {
 
   for (size_t i = 0; i < inputs.size(); ++i) {
     IDevice* input = inputs[i];
-    const QString element = describe("input", i, *input);
+    const auto element = [&] { return describe("input", i, *input); };
     auto* entry = data.add_inputs();
     guarded(element, [&] {
       entry->set_id(int32Of(input->newId, element, "id"));
@@ -125,7 +130,7 @@ QByteArray ConfigSerializer::serialize() {
   }
   for (size_t j = 0; j < outputs.size(); ++j) {
     ODevice* output = outputs[j];
-    const QString element = describe("output", j, *output);
+    const auto element = [&] { return describe("output", j, *output); };
     auto* entry = data.add_outputs();
     guarded(element, [&] {
       entry->set_id(static_cast<quint32>(output->newId));
@@ -138,7 +143,7 @@ QByteArray ConfigSerializer::serialize() {
   }
   for (size_t s = 0; s < splitters.size(); ++s) {
     SplitterOutput* splitter = splitters[s].get();
-    const QString element = describe("splitter", s, *splitter);
+    const auto element = [&] { return describe("splitter", s, *splitter); };
     auto* entry = data.add_outputs();
     guarded(element, [&] {
       entry->set_id(static_cast<quint32>(splitter->newId));
@@ -153,7 +158,7 @@ QByteArray ConfigSerializer::serialize() {
   const std::vector<IODevice*> networks = ioDeviceModel.canbusNetworkDevices();
   for (size_t n = 0; n < networks.size(); ++n) {
     IODevice* network = networks[n];
-    const QString element = describe("canbus", n, *network);
+    const auto element = [&] { return describe("canbus", n, *network); };
     const qint64 canbusId = network->canbusNetworkId().value_or(0);
     auto* entry = data.add_canbus();
     entry->set_canbusid(int32Of(canbusId, element, "canbusId"));
@@ -162,7 +167,7 @@ QByteArray ConfigSerializer::serialize() {
     const std::vector<IODevice*> presets = ioDeviceModel.canbusPresetsDevices(canbusId);
     entry->set_entitiescount(static_cast<qint32>(presets.size()));
     for (IODevice* device : presets) {
-      const QString presetElement = element + QStringLiteral(" preset \"%1\"").arg(nameOf(*device));
+      const auto presetElement = [&] { return element() + QStringLiteral(" preset \"%1\"").arg(nameOf(*device)); };
       auto* handler = entry->add_entityhandler();
       if (auto* preset = dynamic_cast<CanbusPresetJson*>(device))
         handler->set_type(int32Of(preset->type, presetElement, "type"));
@@ -200,7 +205,7 @@ QByteArray ConfigSerializer::serialize() {
 
   const std::vector<IODevice*> routers = ioDeviceModel.canbusRouters();
   for (size_t r = 0; r < routers.size(); ++r) {
-    const QString element = QStringLiteral("canbusRouter[%1]").arg(r);
+    const auto element = [r] { return QStringLiteral("canbusRouter[%1]").arg(r); };
     mergeInto(*data.add_canbusrouter(), guarded(element, [&] { return routers[r]->serializeConfig(); }), element);
   }
 
@@ -215,7 +220,7 @@ QByteArray ConfigSerializer::serialize() {
     entry->set_id(static_cast<quint32>(mapId));
     entry->set_maptunerid(static_cast<qint32>(mapId));
     entry->set_alias(alias.toStdString());
-    entry->set_config(bytesOf(guarded(QStringLiteral("map[%1] \"%2\"").arg(k).arg(alias),
+    entry->set_config(bytesOf(guarded([&] { return QStringLiteral("map[%1] \"%2\"").arg(k).arg(alias); },
                                       [&] { return table->serialize(); })));
   }
 
@@ -226,7 +231,7 @@ QByteArray ConfigSerializer::serialize() {
     entry->set_id(static_cast<quint32>(m));
     entry->set_type(static_cast<quint32>(controller->type()));
     controller->clearTagValues();
-    const QString element = QStringLiteral("driver[%1] of type %2").arg(m).arg(controller->type());
+    const auto element = [&] { return QStringLiteral("driver[%1] of type %2").arg(m).arg(controller->type()); };
     entry->set_config(bytesOf(guarded(element, [&] {
       return controller->encodeConfigToProto(controller->parameters(), controller->mapItemsDescription(),
                                              controller->descriptor());

@@ -1,6 +1,7 @@
 #include "model/controllers/map_data_table_model.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "config_maps.pb.h"
@@ -45,7 +46,10 @@ void MapDataTableModel::setMapMetaData(const MapMetaData& meta) {
   const qsizetype columnCount = meta_.xValues.isEmpty() ? std::max(0, meta_.minColumns) : meta_.xValues.size();
   data_.yValues = meta_.yValues.isEmpty() ? QList<double>(rowCount, 0.0) : meta_.yValues;
   data_.xValues = meta_.xValues.isEmpty() ? QList<double>(columnCount, 0.0) : meta_.xValues;
-  for (qsizetype j = 0; j < rowCount; ++j) data_.rows.append(QList<double>(columnCount, meta_.defaultValue));
+  // The rows start as one shared row of defaults; a row is copied when it is first changed.
+  const QList<double> defaults(columnCount, meta_.defaultValue);
+  data_.rows.reserve(rowCount);
+  for (qsizetype j = 0; j < rowCount; ++j) data_.rows.append(defaults);
   emit changed();
 }
 
@@ -70,25 +74,25 @@ void MapDataTableModel::deserialize(const QByteArray& bytes) {
     throw ControllerError(QStringLiteral("The table of map %1 is too large").arg(meta_.name));
 
   // Everything is read before the table changes, so that a failure leaves it intact.
+  // Every list is made at its final size: a table is read in one allocation per row.
   MapData next;
   next.mapId = data_.mapId;
-  for (const qint32 y : message.y()) {
-    next.yValues.append(readBack(y, meta_.yScaling, "row"));
-    next.rows.append(QList<double>());
-  }
-  for (const qint32 x : message.x()) {
-    next.xValues.append(readBack(x, meta_.xScaling, "column"));
-    for (auto& row : next.rows) row.append(0.0);
-  }
+  next.yValues.reserve(message.y_size());
+  for (const qint32 y : message.y()) next.yValues.append(readBack(y, meta_.yScaling, "row"));
+  next.xValues.reserve(message.x_size());
+  for (const qint32 x : message.x()) next.xValues.append(readBack(x, meta_.xScaling, "column"));
   const qsizetype columns = next.xValues.size();
-  for (qsizetype j = 0; j < next.rows.size(); ++j) {
+  next.rows.reserve(next.yValues.size());
+  for (qsizetype j = 0; j < next.yValues.size(); ++j) {
+    QList<double> row(columns, 0.0);
     for (qsizetype k = 0; k < columns; ++k) {
       const qsizetype index = k + j * columns;
       const qint64 raw = index < message.values_size() ? message.values(static_cast<int>(index)) : 0;
       const double value = readBack(raw, meta_.scaling, "cell");
       // Limited like a clamp, without assuming that zMin <= zMax.
-      next.rows[j][k] = std::max(meta_.zMin, std::min(value, meta_.zMax));
+      row[k] = std::max(meta_.zMin, std::min(value, meta_.zMax));
     }
+    next.rows.append(std::move(row));
   }
   data_ = std::move(next);
   emit changed();
@@ -96,8 +100,13 @@ void MapDataTableModel::deserialize(const QByteArray& bytes) {
 
 QByteArray MapDataTableModel::serialize() const {
   config::Map3D message;
+  message.mutable_x()->Reserve(static_cast<int>(data_.xValues.size()));
   for (const double x : data_.xValues) message.add_x(stored(x, meta_.xScaling, meta_.name));
+  message.mutable_y()->Reserve(static_cast<int>(data_.yValues.size()));
   for (const double y : data_.yValues) message.add_y(stored(y, meta_.yScaling, meta_.name));
+  qsizetype cells = 0;
+  for (const auto& row : data_.rows) cells += row.size();
+  if (cells <= std::numeric_limits<int>::max()) message.mutable_values()->Reserve(static_cast<int>(cells));
   for (const auto& row : data_.rows)
     for (const double cell : row) message.add_values(stored(cell, meta_.scaling, meta_.name));
   const std::string bytes = message.SerializeAsString();

@@ -1,9 +1,13 @@
 #include "model/kinds/canbus_preset_json.h"
 
 #include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPointer>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "core/storage/asset_path.h"
@@ -135,32 +139,54 @@ ParameterValue storedValueFor(ParameterKind kind, const DynValue& value) {
   return {};
 }
 
-// Builds the parameter tree of a description, creating the preset's own devices.
-class TreeBuilder {
- public:
-  TreeBuilder(CanbusPresetJson& preset, std::vector<QPointer<IODevice>>& created)
-      : preset_(preset), created_(created) {}
+}  // namespace
 
-  void parse(const Json& list, DeviceParameter& parent) {
+// What a description says, read into the parts a preset is built from: building a
+// preset from it reads no JSON. It holds no device of any model: the preset's own
+// inputs and outputs, and the connections of its fields, are made when a preset is
+// built.
+struct PresetPlan {
+  enum class OwnDevice { none, input, output };
+  struct Node {
+    ParameterKind kind = ParameterKind::untyped;
+    QString name;
+    ParameterOptions options;
+    OwnDevice device = OwnDevice::none;  // an input or output field: a new preset creates its device
+    std::optional<QString> connectTo;
+    std::vector<Node> children;
+  };
+
+  QString name;
+  std::vector<Node> fields;
+  std::shared_ptr<const DynMessageDescriptor> descriptor;
+};
+
+namespace {
+
+// Reads the fields of a description into plan nodes; every key is checked here, so a
+// description that reads builds without failing.
+class PlanReader {
+ public:
+  explicit PlanReader(const QString& file) : file_(file) {}
+
+  void read(const Json& list, std::vector<PresetPlan::Node>& into) const {
     for (const Json& field : list) {
       if (!field.is_object()) continue;
-      DeviceParameter* node = add(field, parent);
+      PresetPlan::Node node = nodeOf(field);
       const auto connectTo = field.find("connectTo");
-      if (connectTo != field.end() && connectTo->is_string()) {
-        const QString key = fromJsonText(*connectTo);
-        preset_.autoConnect.presetRegisterIO().insert(key, node);
-        if (preset_.createDevices) preset_.autoConnect.connectIO(key);
-      }
-      if (const Json* children = fieldList(field, preset_.file)) parse(*children, *node);
+      if (connectTo != field.end() && connectTo->is_string()) node.connectTo = fromJsonText(*connectTo);
+      if (const Json* children = fieldList(field, file_)) read(*children, node.children);
+      into.push_back(std::move(node));
     }
   }
 
  private:
-  DeviceParameter* add(const Json& field, DeviceParameter& parent) {
-    const QString& file = preset_.file;
-    const QString name = textKey(field, "name", QString(), file);
+  PresetPlan::Node nodeOf(const Json& field) const {
+    const QString& file = file_;
+    PresetPlan::Node node;
+    node.name = textKey(field, "name", QString(), file);
     const QString type = textKey(field, "type", QStringLiteral("invalid"), file);
-    ParameterOptions options;
+    ParameterOptions& options = node.options;
     options.tag = protoTagOf(field, file);
     options.parameterPrefix = textKey(field, "prefix", QString(), file);
     options.parameterSuffix = textKey(field, "sufix", QString(), file);
@@ -168,21 +194,20 @@ class TreeBuilder {
     const bool hasDefault = def != field.end() && !def->is_null();
 
     if (type == QLatin1String("int")) {
+      node.kind = ParameterKind::integer;
       options.value = hasDefault && def->is_number() ? wholeNumber(def->get<double>(), file, "default") : qint64{0};
       options.intMinValue = wholeNumber(numberKey(field, "min", double(kParameterIntMin)), file, "min");
       options.intMaxValue = wholeNumber(numberKey(field, "max", double(kParameterIntMax)), file, "max");
       const qint64 base = wholeNumber(numberKey(field, "base", 10), file, "base");
       options.intBase = base >= 2 && base <= 36 ? static_cast<int>(base) : 10;
-      return parent.addChildParameter(ParameterKind::integer, name, std::move(options));
-    }
-    if (type == QLatin1String("double")) {
+    } else if (type == QLatin1String("double")) {
+      node.kind = ParameterKind::real;
       options.value = hasDefault && def->is_number() ? def->get<double>() : 0.0;
       options.doubleMinValue = numberKey(field, "min", kParameterDoubleMin);
       options.doubleMaxValue = numberKey(field, "max", kParameterDoubleMax);
       options.doubleScaling = numberKey(field, "scaling", 1.0);
-      return parent.addChildParameter(ParameterKind::real, name, std::move(options));
-    }
-    if (type == QLatin1String("enum")) {
+    } else if (type == QLatin1String("enum")) {
+      node.kind = ParameterKind::text;
       const auto values = field.find("values");
       if (values != field.end() && values->is_array())
         for (const Json& v : *values) options.parameterValues << textForm(v);
@@ -190,36 +215,83 @@ class TreeBuilder {
         options.value = fromJsonText(*def);
       else
         options.value = options.parameterValues.isEmpty() ? QString() : options.parameterValues.first();
-      return parent.addChildParameter(ParameterKind::text, name, std::move(options));
-    }
-    if (type == QLatin1String("bool")) {
+    } else if (type == QLatin1String("bool")) {
+      node.kind = ParameterKind::flag;
       options.value = hasDefault && def->is_boolean() ? def->get<bool>() : false;
-      return parent.addChildParameter(ParameterKind::flag, name, std::move(options));
-    }
-    if (type == QLatin1String("input") || type == QLatin1String("output")) {
+    } else if (type == QLatin1String("input") || type == QLatin1String("output")) {
       const bool input = type == QLatin1String("input");
-      DeviceParameter* node = parent.addChildParameter(input ? ParameterKind::inputDevice : ParameterKind::outputDevice,
-                                                       name, {.tag = options.tag});
-      if (preset_.createDevices) {
+      node.kind = input ? ParameterKind::inputDevice : ParameterKind::outputDevice;
+      node.device = input ? PresetPlan::OwnDevice::input : PresetPlan::OwnDevice::output;
+      options = ParameterOptions{.tag = options.tag};
+    } else if (type == QLatin1String("outputList")) {
+      node.kind = ParameterKind::outputList;
+      options = ParameterOptions{.tag = options.tag, .value = DeviceRefList{}};
+    } else {
+      node.kind = type == QLatin1String("invalid") ? ParameterKind::untyped : ParameterKind::text;
+      options.value = hasDefault ? textForm(*def) : QString();
+    }
+    return node;
+  }
+
+  const QString& file_;
+};
+
+PresetPlan readPlan(const Json& json, const QString& file) {
+  if (!json.is_object()) fail(file, QStringLiteral("the description is not an object"));
+  PresetPlan plan;
+  plan.name = textKey(json, "name", QStringLiteral("INVALID"), file);
+  const Json* fields = fieldList(json, file);
+  DynMessageDescriptor layout;
+  if (fields) {
+    collectFields(*fields, layout, file);
+    PlanReader(file).read(*fields, plan.fields);
+  }
+  plan.descriptor = std::make_shared<const DynMessageDescriptor>(std::move(layout));
+  return plan;
+}
+
+// Plans of shared descriptions (a shipped one is parsed once per process). The
+// description is kept with its plan, so its address names no other description
+// while the plan is held.
+struct PlanCache {
+  QMutex mutex;
+  std::map<const Json*, std::pair<std::shared_ptr<const Json>, std::shared_ptr<const PresetPlan>>> plans;
+};
+
+PlanCache& planCache() {
+  static PlanCache cache;
+  return cache;
+}
+
+// Builds the parameter tree of a plan, creating the preset's own devices.
+class TreeBuilder {
+ public:
+  TreeBuilder(CanbusPresetJson& preset, std::vector<QPointer<IODevice>>& created)
+      : preset_(preset), created_(created) {}
+
+  void build(const std::vector<PresetPlan::Node>& nodes, DeviceParameter& parent) {
+    for (const PresetPlan::Node& planned : nodes) {
+      DeviceParameter* node = parent.addChildParameter(planned.kind, planned.name, planned.options);
+      if (planned.device != PresetPlan::OwnDevice::none && preset_.createDevices) {
         std::unique_ptr<IODevice> device;
-        if (input)
+        if (planned.device == PresetPlan::OwnDevice::input)
           device = std::make_unique<PresetInput>();
         else
           device = std::make_unique<PresetOutput>();
-        if (!name.isEmpty()) device->setItemName(name);
+        if (!planned.name.isEmpty()) device->setItemName(planned.name);
         IODevice* added = preset_.model.addDevice(std::move(device));
         created_.emplace_back(added);
         node->setValue(added);
       }
-      return node;
+      if (planned.connectTo) {
+        preset_.autoConnect.presetRegisterIO().insert(*planned.connectTo, node);
+        if (preset_.createDevices) preset_.autoConnect.connectIO(*planned.connectTo);
+      }
+      build(planned.children, *node);
     }
-    if (type == QLatin1String("outputList"))
-      return parent.addChildParameter(ParameterKind::outputList, name, {.tag = options.tag, .value = DeviceRefList{}});
-    options.value = hasDefault ? textForm(*def) : QString();
-    return parent.addChildParameter(type == QLatin1String("invalid") ? ParameterKind::untyped : ParameterKind::text,
-                                    name, std::move(options));
   }
 
+ private:
   CanbusPresetJson& preset_;
   std::vector<QPointer<IODevice>>& created_;
 };
@@ -229,7 +301,7 @@ class TreeBuilder {
 QString presetDescriptionAsset(const QString& file) {
   QString relative = file;
   relative.replace(QStringLiteral("data/"), QStringLiteral("assets/config-oskro-jsons/"));
-  if (!relative.startsWith(QLatin1String("assets/")) || assetPath(relative).isEmpty())
+  if (!relative.startsWith(QLatin1String("assets/")) || !isAssetName(relative))
     fail(file, QStringLiteral("the path does not lie inside the assets folder"));
   return relative;
 }
@@ -252,7 +324,7 @@ QCoro::Task<> CanbusPresetJson::init() {
     fail(file, QStringLiteral("not JSON: %1").arg(QString::fromUtf8(e.what())));
   }
   if (!json) fail(file, QStringLiteral("the file %1 cannot be read").arg(assetPath(asset)));
-  initFromJson(*json);
+  initFromJson(std::move(json));
   co_return;
 }
 
@@ -266,30 +338,43 @@ void CanbusPresetJson::initFromText(const QByteArray& text) {
   initFromJson(json);
 }
 
-void CanbusPresetJson::initFromJson(const nlohmann::ordered_json& json) {
-  if (!json.is_object()) fail(file, QStringLiteral("the description is not an object"));
+void CanbusPresetJson::initFromJson(const nlohmann::ordered_json& json) { build(readPlan(json, file)); }
 
-  const QString name = textKey(json, "name", QStringLiteral("INVALID"), file);
-  const Json* fields = fieldList(json, file);
+void CanbusPresetJson::initFromJson(std::shared_ptr<const nlohmann::ordered_json> json) {
+  if (!json) throw std::logic_error("No CAN preset description to read");
+  PlanCache& cache = planCache();
+  std::shared_ptr<const PresetPlan> plan;
+  {
+    QMutexLocker lock(&cache.mutex);
+    if (const auto it = cache.plans.find(json.get()); it != cache.plans.end()) plan = it->second.second;
+  }
+  if (!plan) {
+    // A description that cannot be read keeps no plan: every preset made from it
+    // reports it again.
+    plan = std::make_shared<const PresetPlan>(readPlan(*json, file));
+    QMutexLocker lock(&cache.mutex);
+    const Json* key = json.get();
+    plan = cache.plans.try_emplace(key, std::move(json), plan).first->second.second;
+  }
+  build(*plan);
+}
 
-  // The layout is checked before anything is created, so that a description it
-  // rejects leaves nothing behind.
-  DynMessageDescriptor layout;
-  if (fields) collectFields(*fields, layout, file);
-
-  root = makeRootParameter(ParameterKind::nothing, name);
+void CanbusPresetJson::build(const PresetPlan& plan) {
+  // The plan was checked when it was read: building creates the preset's devices
+  // only once nothing can reject the description any more.
+  root = makeRootParameter(ParameterKind::nothing, plan.name);
   canbusId = root->addChildParameter(ParameterKind::canbusNetwork, QStringLiteral("CanbusId"),
                                      {.tag = -1, .intMinValue = 1, .intMaxValue = 4});
   std::vector<QPointer<IODevice>> created;
   try {
-    if (fields) TreeBuilder(*this, created).parse(*fields, *root);
+    TreeBuilder(*this, created).build(plan.fields, *root);
   } catch (...) {
     for (const auto& device : created)
       if (device) model.removeDevice(device.data());
     throw;
   }
-  presetName = name;
-  descriptor = std::make_shared<const DynMessageDescriptor>(std::move(layout));
+  presetName = plan.name;
+  descriptor = plan.descriptor;
 }
 
 qint64 CanbusPresetJson::getPin() const {

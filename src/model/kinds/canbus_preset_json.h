@@ -16,6 +16,7 @@ namespace oskro {
 
 class CanbusPresetAutoConnect;
 class IODeviceModel;
+struct PresetPlan;
 
 // A CAN preset's description cannot be used: its file is missing or lies outside the
 // assets, it is not JSON, or a key holds a value of the wrong kind. The text names the
@@ -58,9 +59,12 @@ class CanbusPresetJson : public CanbusPresetDevice {
   QCoro::Task<> init();
   // The same from the description's text.
   void initFromText(const QByteArray& text);
-  // The same from a parsed description (a shipped one is parsed once per process and
-  // shared by every preset made from it).
+  // The same from a parsed description.
   void initFromJson(const nlohmann::ordered_json& json);
+  // The same from a description that never changes while it is shared (a shipped one
+  // is parsed once per process): it is read into a plan once per process, and every
+  // preset made from it is built from that plan.
+  void initFromJson(std::shared_ptr<const nlohmann::ordered_json> json);
 
   QString deviceTypeName() const override { return presetName; }
   QString defaultItemName() const override { return presetName; }
@@ -103,6 +107,8 @@ class CanbusPresetJson : public CanbusPresetDevice {
   QString presetName;
 
  private:
+  void build(const PresetPlan& plan);
+
   QStringList decodeProblems_;
 };
 

@@ -23,6 +23,12 @@ TEST(AssetPath, NamesThatLeaveTheAssetsFolderGiveNothing) {
   for (const char* name : {"assets/../CMakeLists.txt", "assets/config-oskro-jsons/../../src/app/main.cpp",
                            "/etc/passwd", "assets/..\\..\\x", "C:/Windows/win.ini", "", "assets/"}) {
     EXPECT_TRUE(assetPath(name).isEmpty()) << name;
+    EXPECT_FALSE(oskro::isAssetName(name)) << name;
     EXPECT_FALSE(oskro::readAsset(name).has_value()) << name;
+  }
+  // A name that stays inside is one, whether the file exists or not.
+  for (const char* name : {"assets/db/schema.sql", "assets/config-oskro-jsons/none.json", "db/schema.sql"}) {
+    EXPECT_TRUE(oskro::isAssetName(name)) << name;
+    EXPECT_FALSE(assetPath(name).isEmpty()) << name;
   }
 }

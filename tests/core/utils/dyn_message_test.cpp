@@ -418,6 +418,20 @@ TEST(DynByteReaderWriter, VarintsAndRawBytes) {
   EXPECT_EQ(reader.readBytes(2), hex("0102"));
   EXPECT_TRUE(reader.atEnd());
 
+  // Values without their bytes, which stay at hand from a position taken before.
+  DynByteReader plain(hex("ac02" "0102030405060708" "090a0b0c" "ff"));
+  EXPECT_EQ(plain.readVarint32(), 300u);
+  const qsizetype start = plain.position();
+  EXPECT_EQ(plain.readFixed(8), 0x0807060504030201u);
+  EXPECT_EQ(plain.readFixed(4), 0x0c0b0a09u);
+  EXPECT_EQ(plain.bytesSince(start), hex("0102030405060708" "090a0b0c"));
+  try {
+    plain.readFixed(4);
+    ADD_FAILURE() << "no failure";
+  } catch (const DynMessageError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unexpected EOF while reading 4 bytes");
+  }
+
   DynByteWriter writer;
   writer.writeVarint32(300);
   writer.writeVarint64(std::numeric_limits<quint64>::max());

@@ -146,9 +146,12 @@ TEST_F(ConfigCodecTest, ImagesThatCannotBeReadFailWithAClearText) {
     } catch (const ConfigDeserializationException& e) {
       EXPECT_EQ(e.message, c.message);
       EXPECT_EQ(e.cause, c.cause);
-      EXPECT_FALSE(e.stackTrace.isEmpty());
-      EXPECT_EQ(e.toString(), c.message + "\nCause: " + c.cause + "\nStack trace:\n" + e.stackTrace);
+      EXPECT_TRUE(e.stackTrace().startsWith("#0 ")) << e.stackTrace().toStdString();
+      EXPECT_EQ(e.toString(), c.message + "\nCause: " + c.cause + "\nStack trace:\n" + e.stackTrace());
       EXPECT_EQ(QString::fromUtf8(e.what()), e.toString());
+      // A copy (as an exception travels) shows the same trace.
+      const ConfigDeserializationException copy = e;
+      EXPECT_EQ(copy.toString(), e.toString());
     }
   }
 }

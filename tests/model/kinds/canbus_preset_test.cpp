@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "core/platform/standard_folders.h"
 #include "core/storage/database_helper.h"
@@ -290,6 +291,70 @@ TEST(CanbusPresetJson, BadDescriptionsFailAndLeaveNothingBehind) {
     }
     EXPECT_NE(what.find(c.error), std::string::npos) << what;
     EXPECT_EQ(config.model.devices().size(), 1u);  // the network only
+  }
+}
+
+// A shared description (a shipped one) is read once per process; every preset made
+// from it must still be a preset of its own, as one made from the text.
+TEST(CanbusPresetJson, PresetsFromOneSharedDescriptionAreApartAndAsFromTheText) {
+  const auto shared = std::make_shared<const nlohmann::ordered_json>(
+      nlohmann::ordered_json::parse(kDescription.constData(), kDescription.constData() + kDescription.size()));
+  for (const bool createDevices : {true, false}) {
+    SCOPED_TRACE(createDevices ? "new" : "rebuilt");
+    Configuration config;
+    const auto fromShared = [&] {
+      auto p = std::make_unique<CanbusPresetJson>(config.model, config.autoConnect,
+                                                  QStringLiteral("data/presets/test.json"), 99, 4, createDevices);
+      p->initFromJson(shared);
+      return p;
+    };
+    auto text = config.preset(kDescription, createDevices);
+    auto first = fromShared();
+    auto second = fromShared();
+
+    EXPECT_EQ(first->presetName, text->presetName);
+    EXPECT_EQ(describe(*first->root), describe(*text->root));
+    EXPECT_EQ(describe(*second->root), describe(*text->root));
+    EXPECT_EQ(first->descriptor->fields, text->descriptor->fields);
+    EXPECT_EQ(first->serializeConfig(), text->serializeConfig());
+    // Each new preset brings devices of its own, and the last one built is the one
+    // its connection key names.
+    EXPECT_EQ(config.devicesOf<PresetInput>().size(), createDevices ? 3u : 0u);
+    EXPECT_EQ(config.devicesOf<PresetOutput>().size(), createDevices ? 3u : 0u);
+    if (createDevices) {
+      EXPECT_NE(first->root->child(6)->deviceValue(), second->root->child(6)->deviceValue());
+      EXPECT_NE(first->root->child(7)->deviceValue(), second->root->child(7)->deviceValue());
+    }
+    EXPECT_EQ(config.autoConnect.presetRegisterIO().value("inShiftUp"), second->root->child(6));
+
+    // What one preset reads stays in it.
+    first->deserializeConfig(hex("08 05 18 01"));
+    EXPECT_EQ(first->root->child(1)->intValue(), 5);
+    EXPECT_EQ(first->root->child(3)->textValue(), "1");
+    EXPECT_EQ(second->root->child(1)->intValue(), 672);
+    EXPECT_EQ(second->root->child(3)->textValue(), "0");
+    EXPECT_EQ(second->serializeConfig(), text->serializeConfig());
+  }
+
+  // A shared description that cannot be read fails every time with its error, and
+  // leaves nothing behind (the failure lies after an input field that would create a
+  // device).
+  const auto broken = std::make_shared<const nlohmann::ordered_json>(nlohmann::ordered_json::parse(
+      R"({"fields": [{"type": "input", "protoTag": 1, "protoType": "uint32", "connectTo": "inShiftUp"},
+                     {"fields": [{"type": 4}]}]})"));
+  Configuration config;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    CanbusPresetJson preset(config.model, config.autoConnect, QStringLiteral("data/presets/broken.json"), 99, 4, true);
+    std::string what = "no failure";
+    try {
+      preset.initFromJson(broken);
+    } catch (const PresetDescriptionError& e) {
+      what = e.what();
+    }
+    EXPECT_EQ(what, "CAN preset description data/presets/broken.json: \"type\" is not a text");
+    EXPECT_EQ(config.model.devices().size(), 1u);  // the network only
+    EXPECT_EQ(config.autoConnect.presetRegisterIO().size(), 0);
   }
 }
 
