@@ -1,13 +1,11 @@
 #include "model/controllers/json_controller.h"
 
-#include <QMutex>
-#include <QMutexLocker>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <stdexcept>
 
 #include "core/storage/json_asset.h"
+#include "core/utils/shared_plan_cache.h"
 #include "model/controllers/controller_error.h"
 #include "model/controllers/description_json.h"
 #include "model/canbus_preset_auto_connect.h"
@@ -226,18 +224,9 @@ struct ControllerPlan {
 
 namespace {
 
-// Plans of shared descriptions (a shipped one is parsed once per process), one for new
-// controllers and one for re-created ones. The description is kept with its plan, so
-// its address names no other description while the plan is held.
-struct PlanCache {
-  QMutex mutex;
-  std::map<std::pair<const Json*, bool>,
-           std::pair<std::shared_ptr<const Json>, std::shared_ptr<const ControllerPlan>>>
-      plans;
-};
-
-PlanCache& planCache() {
-  static PlanCache cache;
+// Plans of shared descriptions, one for new controllers and one for re-created ones.
+SharedPlanCache<Json, ControllerPlan, std::pair<const Json*, bool>>& planCache() {
+  static SharedPlanCache<Json, ControllerPlan, std::pair<const Json*, bool>> cache;
   return cache;
 }
 
@@ -407,19 +396,8 @@ void JsonController::loadDescription(const Json& description) {
 void JsonController::loadDescription(std::shared_ptr<const Json> description) {
   if (!description) throw std::logic_error("No controller description to load");
   beginLoad(*description);
-  PlanCache& cache = planCache();
-  const std::pair<const Json*, bool> key{description.get(), createdNew_};
-  std::shared_ptr<const ControllerPlan> plan;
-  {
-    QMutexLocker lock(&cache.mutex);
-    if (const auto it = cache.plans.find(key); it != cache.plans.end()) plan = it->second.second;
-  }
-  if (!plan) {
-    // A description that cannot be read keeps no plan: every load reports it again.
-    plan = std::make_shared<const ControllerPlan>(readPlan(*description, createdNew_));
-    QMutexLocker lock(&cache.mutex);
-    plan = cache.plans.try_emplace(key, description, plan).first->second.second;
-  }
+  const std::shared_ptr<const ControllerPlan> plan = planCache().planFor(
+      {description.get(), createdNew_}, description, [&] { return readPlan(*description, createdNew_); });
   build(*plan);
 }
 

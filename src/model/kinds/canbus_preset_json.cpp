@@ -1,17 +1,15 @@
 #include "model/kinds/canbus_preset_json.h"
 
 #include <QDebug>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPointer>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <optional>
 #include <nlohmann/json.hpp>
 
 #include "core/storage/asset_path.h"
 #include "core/storage/json_asset.h"
+#include "core/utils/shared_plan_cache.h"
 #include "model/canbus_preset_auto_connect.h"
 #include "model/conversions.h"
 #include "model/io_device_model.h"
@@ -250,16 +248,8 @@ PresetPlan readPlan(const Json& json, const QString& file) {
   return plan;
 }
 
-// Plans of shared descriptions (a shipped one is parsed once per process). The
-// description is kept with its plan, so its address names no other description
-// while the plan is held.
-struct PlanCache {
-  QMutex mutex;
-  std::map<const Json*, std::pair<std::shared_ptr<const Json>, std::shared_ptr<const PresetPlan>>> plans;
-};
-
-PlanCache& planCache() {
-  static PlanCache cache;
+SharedPlanCache<Json, PresetPlan>& planCache() {
+  static SharedPlanCache<Json, PresetPlan> cache;
   return cache;
 }
 
@@ -342,21 +332,8 @@ void CanbusPresetJson::initFromJson(const nlohmann::ordered_json& json) { build(
 
 void CanbusPresetJson::initFromJson(std::shared_ptr<const nlohmann::ordered_json> json) {
   if (!json) throw std::logic_error("No CAN preset description to read");
-  PlanCache& cache = planCache();
-  std::shared_ptr<const PresetPlan> plan;
-  {
-    QMutexLocker lock(&cache.mutex);
-    if (const auto it = cache.plans.find(json.get()); it != cache.plans.end()) plan = it->second.second;
-  }
-  if (!plan) {
-    // A description that cannot be read keeps no plan: every preset made from it
-    // reports it again.
-    plan = std::make_shared<const PresetPlan>(readPlan(*json, file));
-    QMutexLocker lock(&cache.mutex);
-    const Json* key = json.get();
-    plan = cache.plans.try_emplace(key, std::move(json), plan).first->second.second;
-  }
-  build(*plan);
+  const Json* key = json.get();
+  build(*planCache().planFor(key, json, [&] { return readPlan(*json, file); }));
 }
 
 void CanbusPresetJson::build(const PresetPlan& plan) {
