@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "core/utils/signal_wait.h"
+
 namespace oskro {
 
 namespace {
@@ -44,8 +46,8 @@ QCoro::Task<LeTcpConnectResult> LeTcpClient::connect() {
          socket->state() != QAbstractSocket::UnconnectedState) {
     const qint64 remaining = deadline - timing::monotonicMs();
     if (remaining <= 0) break;
-    const auto changed = co_await qCoro(socket, &QAbstractSocket::stateChanged,
-                                        std::chrono::milliseconds(remaining));
+    const auto changed = co_await SignalWait(socket, &QAbstractSocket::stateChanged,
+                                             std::chrono::milliseconds(remaining));
     if (!self) co_return LeTcpConnectResult{QStringLiteral("Connection closed")};
     if (!changed) break;
   }
@@ -138,8 +140,8 @@ QCoro::Task<> LeTcpClient::close() {
     socket->setParent(nullptr);
     socket->disconnectFromHost();
     if (socket->state() != QAbstractSocket::UnconnectedState) {
-      co_await qCoro(socket.get(), &QAbstractSocket::disconnected,
-                     std::chrono::milliseconds(timing::scaledMs(kConnectTimeLimit)));
+      co_await SignalWait(socket.get(), &QAbstractSocket::disconnected,
+                          std::chrono::milliseconds(timing::scaledMs(kConnectTimeLimit)));
     }
     socket->abort();
     if (!self) co_return;

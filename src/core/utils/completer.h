@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <chrono>
@@ -8,6 +7,8 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+#include "core/utils/signal_wait.h"
 
 namespace oskro {
 
@@ -51,7 +52,7 @@ class Completer {
   // The result, awaited without a limit. A failure is rethrown.
   QCoro::Task<T> future() const {
     auto state = state_;
-    if (!state->done) co_await qCoro(&state->notifier, &CompletionNotifier::completed);
+    if (!state->done) co_await SignalWait(&state->notifier, &CompletionNotifier::completed);
     co_return take(*state);
   }
 
@@ -60,7 +61,7 @@ class Completer {
   QCoro::Task<std::optional<Stored>> waitFor(std::chrono::milliseconds limit) const {
     auto state = state_;
     if (!state->done) {
-      const auto fired = co_await qCoro(&state->notifier, &CompletionNotifier::completed, limit);
+      const auto fired = co_await SignalWait(&state->notifier, &CompletionNotifier::completed, limit);
       if (!fired && !state->done) co_return std::optional<Stored>();
     }
     if (state->error) std::rethrow_exception(state->error);

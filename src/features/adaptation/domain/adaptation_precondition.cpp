@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/base/timing.h"
+#include "core/utils/signal_wait.h"
 #include "features/live_data/domain/device_live_data_bloc.h"
 #include "model/config/config_deserialize.h"
 #include "model/controllers/controller_factory.h"
@@ -147,7 +148,7 @@ QCoro::Task<std::optional<DeviceLiveDataResponseModel>> readFreshAdaptationLiveD
   if (!hasRequiredAdaptationChannels(holder->requestedChannels())) co_return std::nullopt;
   // Listening starts before the request goes out, so its answer cannot be missed.
   auto firstPacket =
-      qCoro(holder.data(), &DeviceLiveDataBloc::liveData, timing::scaled(AdaptationLiveDataTiming::kPacketTimeout));
+      waitForSignal(holder.data(), &DeviceLiveDataBloc::liveData, timing::scaled(AdaptationLiveDataTiming::kPacketTimeout));
   holder->add(DeviceLiveDataRequestLogData{});
   const auto packet = co_await std::move(firstPacket);
   if (!holder || !packet || !*packet) co_return std::nullopt;
