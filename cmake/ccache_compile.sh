@@ -4,11 +4,13 @@
 #
 # A precompiled header holds the absolute paths of the clone it was built in (and, from clang,
 # the time it was built), so its bytes differ from clone to clone and every object compiled
-# with it would miss the shared cache. ccache hashes "<header>.sum" instead of the header when
-# that file exists (pch_external_checksum). After building a precompiled header this writes that
-# file: a checksum of everything the header was built from, with the clone's own folder taken
-# out of every path — the compile line, and the name and contents of each file it read (from
-# the compiler's dependency file). A change to any of them changes the checksum.
+# with it would miss the shared cache. The header is therefore built in each clone without the
+# cache, and the objects compiled with it are keyed by what it was built from: ccache hashes
+# "<header>.sum" instead of the header when that file exists (pch_external_checksum). After
+# building a precompiled header this writes that file: a checksum of everything the header was
+# built from, with the clone's own folder taken out of every path — the compile line, and the
+# name and contents of each file it read (from the compiler's dependency file). A change to any
+# of them changes the checksum.
 #
 # clang is told to read the precompiled header's include file as "-Xclang -include -Xclang
 # <absolute path>", which ccache does not recognise as a path: it would hash the clone's
@@ -25,7 +27,6 @@ while [ $# -gt 0 ]; do
   fi
 done
 set -- "${args[@]}"
-"$@" || exit $?
 
 out="" depfile="" prev=""
 for arg in "$@"; do
@@ -37,8 +38,13 @@ for arg in "$@"; do
 done
 case "$out" in
   *.gch | *.pch) ;;
-  *) exit 0 ;;
+  *) exec "$@" ;;
 esac
+
+# The precompiled header itself is always built here, never restored from the cache: clang
+# loads it only if the files it names by absolute path still exist, and the clone it came from
+# may be gone. Only the objects compiled with it are shared, keyed by the checksum below.
+"${@:2}" || exit $?
 if [ -z "$depfile" ] || [ ! -f "$depfile" ]; then
   # Without the list of what it read no sound checksum can be written: ccache then hashes
   # the header itself.

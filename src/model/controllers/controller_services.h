@@ -14,7 +14,7 @@
 namespace oskro {
 
 class ControllerParameters;
-class DynMessageDescriptor;
+struct DynMessageDescriptor;
 class MapItemData;
 
 // One editable map table.
