@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need; does nothing when they are present.
 set -euo pipefail
 PACKAGES=(
-  cmake g++ pkg-config ninja-build ccache git
+  cmake g++ pkg-config ninja-build ccache git python3
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-svg-dev qcoro-qt6-dev
   libserialport-dev libsqlite3-dev sqlite3 libprotobuf-dev protobuf-compiler
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev

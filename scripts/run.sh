@@ -4,8 +4,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/deps.sh"
+# The tree scripts/test.sh runs every test in: only the two programs are built here.
 build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSKRO_BUILD_TESTS=OFF >/dev/null
+bash "$root/scripts/release_tree.sh" "$build"
 cmake --build "$build" --target zelvo-oskro zelvo-oskro-setup
 "$build/src/app/zelvo-oskro-setup" --if-missing
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

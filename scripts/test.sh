@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test once: the headless tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the widget tests in the Debug build, and a short run of every
-# fuzz target. Prints the time each phase took.
+# Builds and runs every test: all of them in the tree the application is built in (the one
+# scripts/run.sh starts: g++, optimized, linked as users get it), the headless ones once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of every fuzz target.
+# Prints the time each phase took.
 #
 # Compiled objects are cached by ccache outside the clone (~/.cache/oskro-ccache, or
 # CCACHE_DIR), shared by every clone on the machine (see CMakeLists.txt).
@@ -30,13 +31,9 @@ summary() {
 }
 trap summary EXIT
 
-phase "Debug build (application, widget tests, benchmarks)"
-# Line tables only: failures keep file and line, and the tree takes about a tenth less compile
-# time than with full debug information (a third less in some test files). The headless test
-# programs are built in the sanitizer tree only: every test is compiled and run once.
-cmake -S "$root" -B "$root/build/debug" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DOSKRO_HEADLESS_TESTS=OFF >/dev/null
-cmake --build "$root/build/debug" -j "$jobs"
+phase "Release build (application, every test, benchmarks)"
+bash "$root/scripts/release_tree.sh" "$root/build/release"
+cmake --build "$root/build/release" -j "$jobs"
 
 phase "Sanitizer build (headless tests and fuzz targets)"
 bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
@@ -44,14 +41,13 @@ bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
 phase "Fuzz short runs"
 OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-20}"
 
-phase "All tests (headless under the sanitizers, widgets in Debug)"
-# One run over both trees: the sanitizer tree holds the headless programs, the Debug tree the
-# widget programs. A test that fails is run once more; one that fails twice fails the run. The
-# log keeps both tries.
+phase "All tests (every test in the release tree, headless under the sanitizers)"
+# One run over both trees. A test that fails is run once more; one that fails twice fails the
+# run. The log keeps both tries.
 suite="$root/build/suite"
 mkdir -p "$suite"
 printf '# Written by scripts/test.sh: the whole suite, from both trees.\nsubdirs("%s")\nsubdirs("%s")\n' \
-  "$root/build/asan" "$root/build/debug" >"$suite/CTestTestfile.cmake"
+  "$root/build/asan" "$root/build/release" >"$suite/CTestTestfile.cmake"
 log="$suite/all-tests.log"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
