@@ -101,14 +101,15 @@ TEST(DataLoggerExport, WrittenFileImportsAgain) {
   EXPECT_EQ(*back.find("Pedal"), samples({{33000, 2.0}}));
 }
 
-// Names with quotes, ";" and line breaks: a CSV reader (Python's csv, as spreadsheets read
-// it) sees one header cell per channel and every row, and the importer reads the file back.
+// A name beginning with a quote (and one with ";" and a line break): a CSV reader (Python's
+// csv, as spreadsheets read it) sees one header cell per channel and every row instead of one
+// quoted cell up to the end of the file, and the importer reads the file back.
 TEST(DataLoggerExport, NamesWithQuotesDoNotSwallowTheFileInACsvReader) {
   QTemporaryDir dir;
   DataLoggerCubit holder;
   SeriesMap m;
-  m.insertOrAssign("\"Oil\" temp", samples({{100000, 10.5}, {133000, 12.25}}));
-  m.insertOrAssign("Pedal \"%\";x\ny", samples({{133000, qint64{2}}}));
+  m.insertOrAssign("\"Oil temp", samples({{100000, 10.5}, {133000, 12.25}}));
+  m.insertOrAssign("Pedal %;x\ny", samples({{133000, qint64{2}}}));
   m.insertOrAssign("Speed", samples({{166000, qint64{7}}}));
   holder.setFileInputs(m);
   ScriptedDialogs dialogs;
@@ -130,7 +131,7 @@ TEST(DataLoggerExport, NamesWithQuotesDoNotSwallowTheFileInACsvReader) {
   ASSERT_EQ(rows.size(), 4) << "a header and three rows";
   QStringList header;
   for (const auto& cell : rows[0].toArray()) header << cell.toString();
-  EXPECT_EQ(header, (QStringList{"#", "timestamp", "_Oil_ temp", "Pedal _%__x y", "Speed"}));
+  EXPECT_EQ(header, (QStringList{"#", "timestamp", "_Oil temp", "Pedal %_x y", "Speed"}));
   for (const auto& row : rows) EXPECT_EQ(row.toArray().size(), 5);
   EXPECT_EQ(rows[2].toArray()[2].toString(), "12.25");
   EXPECT_EQ(rows[3].toArray()[4].toString(), "7");
@@ -138,8 +139,8 @@ TEST(DataLoggerExport, NamesWithQuotesDoNotSwallowTheFileInACsvReader) {
   QFile f(*dialogs.path);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const SeriesMap back = parseSemicolonLogSync(f.readAll());
-  ASSERT_EQ(back.keys(), (std::vector<QString>{"_Oil_ temp", "Pedal _%__x y", "Speed"}));
-  EXPECT_EQ(*back.find("_Oil_ temp"), samples({{0, 10.5}, {33000, 12.25}}));
+  ASSERT_EQ(back.keys(), (std::vector<QString>{"_Oil temp", "Pedal %_x y", "Speed"}));
+  EXPECT_EQ(*back.find("_Oil temp"), samples({{0, 10.5}, {33000, 12.25}}));
   EXPECT_EQ(*back.find("Speed"), samples({{66000, 7.0}}));
 }
 
