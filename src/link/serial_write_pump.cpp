@@ -19,6 +19,7 @@ std::exception_ptr failure(const char* what, qint64 offset) {
 SerialWritePump::SerialWritePump(std::shared_ptr<SerialPort> port, QObject* parent)
     : QObject(parent), port_(std::move(port)) {
   timer_.setSingleShot(true);
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, &SerialWritePump::step);
 }
 

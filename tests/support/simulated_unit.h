@@ -158,6 +158,9 @@ class SimulatedUnit : public QObject {
   // and empty frames on buses 0 to 2, with bytes that change from frame to frame; its time
   // stamp is n * 10 ms.
   static cmd::CandumpResp candumpFrame(std::uint64_t n);
+  // The streamed frames go on buses `first` to `first` + 2 instead (a configuration's networks
+  // are numbered from 1).
+  void setCandumpFirstBus(int first) { candumpFirstBus_ = first; }
   void sendCandumpFrame(const cmd::CandumpResp& frame);
   // Map tuner. The unit's maps are those of the configuration in segment 0 (by the id of each
   // ConfigData map, cells from its raw Map3D), taken again whenever that segment is written or
@@ -322,6 +325,7 @@ class SimulatedUnit : public QObject {
   std::chrono::milliseconds candumpPeriod_{10};
   int candumpPerTick_ = 1;
   std::uint64_t candumpSent_ = 0;
+  int candumpFirstBus_ = 0;
   std::unique_ptr<QTimer> candumpTimer_;
   std::map<std::uint32_t, TunerMap> tunerMaps_;
   std::map<std::uint32_t, std::pair<std::int32_t, std::int32_t>> lastLookups_;

@@ -67,7 +67,11 @@ void SimulatedUnit::sendCandumpFrame(const cmd::CandumpResp& frame) {
 
 void SimulatedUnit::onCandumpTick() {
   if (!candumpRunning_ || isHungUp()) return;
-  for (int i = 0; i < candumpPerTick_; ++i) sendCandumpFrame(candumpFrame(candumpSent_));
+  for (int i = 0; i < candumpPerTick_; ++i) {
+    cmd::CandumpResp frame = candumpFrame(candumpSent_);
+    frame.set_canid(frame.canid() + std::uint32_t(candumpFirstBus_));
+    sendCandumpFrame(frame);
+  }
 }
 
 std::optional<cmd::Response> SimulatedUnit::answerCan(const cmd::Command& command) {

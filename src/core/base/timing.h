@@ -23,17 +23,22 @@ double scale();
 Millis scaled(Millis duration);
 int scaledMs(Millis duration);
 
-// Waits the (scaled) duration on the event loop.
+// Waits the (scaled) duration on the event loop; never returns before it has passed.
 QCoro::Task<> sleep(Millis duration);
 
 // Resumes on a later turn of the event loop, after the events already queued.
 QCoro::Task<> laterTurn();
 
-// Starts a timer with the (scaled) interval.
+// Starts a timer with the (scaled) interval, made precise (a coarse timer fires early).
 void start(QTimer& timer, Millis interval);
 
 // Monotonic milliseconds since the process started; not scaled.
 qint64 monotonicMs();
+
+// The real wall clock in microseconds since the Unix epoch, never the same number twice in
+// this process: a call within the microsecond of the previous one gets the next number. For
+// ids made from the time.
+qint64 uniqueEpochMicros();
 
 // The wall clock (local date and time). Tests may replace it; pass nullptr to restore.
 void setWallClock(std::function<QDateTime()> clock);

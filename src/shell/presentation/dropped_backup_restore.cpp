@@ -129,7 +129,7 @@ QCoro::Task<> restoreIntoUnit(QPointer<MyHomePage> home, DecodedBackup backup, Q
   for (const auto& [segment, bytes] : backup.segments)
     if (!bytes.isEmpty()) toRestore.push_back(segment);
   if (toRestore.empty()) {
-    home->showInfoBar(QStringLiteral("Backup holds no segment data; nothing was restored."), InfoBarSeverity::warning);
+    home->showInfoBar(DeviceBackupRestoreCubit::kNothingToRestore, InfoBarSeverity::warning);
     co_return;
   }
   QStringList notes;

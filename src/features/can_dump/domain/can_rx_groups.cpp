@@ -59,9 +59,12 @@ std::vector<CanFrameGroup<CanbusOutput>> groupCanOutputs(const IODeviceModel& mo
 QString formatInputValue(const CandumpState& state, const CanbusSignalInput& input) {
   const auto* streaming = std::get_if<CandumpStreaming>(&state);
   if (!streaming) return QStringLiteral("-");
+  // The frame of the input's own network: the same identifier on another bus is another frame.
   const std::optional<qint64> frameId = input.frameId->intValue();
   if (!frameId || *frameId < 0 || *frameId > 0xFFFFFFFFll) return QStringLiteral("-");
-  const FrameRow* row = streaming->latestByMsgId.find(std::uint32_t(*frameId));
+  const std::optional<qint64> bus = input.canId->intValue();
+  if (!bus || *bus < 0 || *bus > 0x7FFFFFFFll) return QStringLiteral("-");
+  const FrameRow* row = streaming->latestByMsgId.find(frameKey(int(*bus), std::uint32_t(*frameId)));
   if (!row) return QStringLiteral("-");
   QByteArray bytes;
   bytes.reserve(qsizetype(row->cells.size()));

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "core/base/timing.h"
 #include "core/utils/number_text.h"
 
 namespace oskro {
@@ -298,6 +301,19 @@ CanSignalList parseClipboardSignalRows(const QString& text, const IdFor& idFor) 
       out.push_back(std::make_shared<CanSignalDefinition>(std::move(*signal)));
   }
   return out;
+}
+
+IdFor pastedSignalIds(const CanSignalList& existing) {
+  auto taken = std::make_shared<std::set<QString>>();
+  for (const auto& s : existing)
+    if (s) taken->insert(s->id);
+  return [taken](int) {
+    QString id;
+    do {
+      id = QStringLiteral("sig-paste-") + QString::number(timing::uniqueEpochMicros());
+    } while (taken->count(id));
+    return id;
+  };
 }
 
 }  // namespace oskro

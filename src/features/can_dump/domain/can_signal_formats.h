@@ -39,6 +39,9 @@ QString encodeSignalsToJson(const CanSignalList& signalList);
 CanSignalList decodeSignalsFromJson(const QString& text, const IdFor& idFor);
 
 QString signalToClipboardRow(const CanSignalDefinition& signal, const QString& analysis);
+// Ids for rows pasted into `existing`: "sig-paste-" and the wall clock in microseconds since
+// the epoch, a new number for every row and none that the list already has.
+IdFor pastedSignalIds(const CanSignalList& existing);
 CanSignalList parseClipboardSignalRows(const QString& text, const IdFor& idFor);
 std::optional<CanSignalDefinition> parseClipboardSignalRow(const QString& line, const QString& id);
 

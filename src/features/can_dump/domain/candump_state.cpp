@@ -4,18 +4,18 @@ namespace oskro {
 
 // --- FrameRowMap -----------------------------------------------------------------------------
 
-const FrameRow* FrameRowMap::find(std::uint32_t msgId) const {
+const FrameRow* FrameRowMap::find(FrameKey key) const {
   if (!index_) return nullptr;
-  auto it = index_->constFind(msgId);
+  auto it = index_->constFind(key);
   if (it == index_->cend() || *it >= size_) return nullptr;
   const FrameRow& row = at(*it);
-  return row.msgId == msgId ? &row : nullptr;
+  return row.key() == key ? &row : nullptr;
 }
 
-std::vector<std::uint32_t> FrameRowMap::keys() const {
-  std::vector<std::uint32_t> out;
+std::vector<FrameKey> FrameRowMap::keys() const {
+  std::vector<FrameKey> out;
   out.reserve(size_);
-  forEach([&](const FrameRow& r) { out.push_back(r.msgId); });
+  forEach([&](const FrameRow& r) { out.push_back(r.key()); });
   return out;
 }
 
@@ -24,13 +24,13 @@ std::shared_ptr<FrameRowMap::Index> FrameRowMap::ownIndex() const {
   if (index_ && std::size_t(index_->size()) == size_) return index_;
   auto fresh = std::make_shared<Index>();
   fresh->reserve(qsizetype(size_ + 1));
-  for (std::size_t i = 0; i < size_; ++i) fresh->insert(at(i).msgId, std::uint32_t(i));
+  for (std::size_t i = 0; i < size_; ++i) fresh->insert(at(i).key(), std::uint32_t(i));
   return fresh;
 }
 
 FrameRowMap FrameRowMap::with(FrameRowPtr row) const {
   FrameRowMap next;
-  const std::uint32_t key = row->msgId;
+  const FrameKey key = row->key();
   if (find(key)) {
     const std::size_t position = index_->value(key);
     next.chunks_ = chunks_;
@@ -63,7 +63,7 @@ FrameRowMap FrameRowMap::newest(std::size_t count) const {
     if (position % kChunk == 0) next.chunks_.push_back(std::make_shared<Chunk>());
     auto* chunk = const_cast<Chunk*>(next.chunks_.back().get());  // still private to `next`
     (*chunk)[position % kChunk] = rowPtr(i);
-    next.index_->insert(rowPtr(i)->msgId, std::uint32_t(position));
+    next.index_->insert(rowPtr(i)->key(), std::uint32_t(position));
     ++next.size_;
   }
   return next;
@@ -80,26 +80,26 @@ bool operator==(const FrameRowMap& a, const FrameRowMap& b) {
 
 // --- IdOrder ---------------------------------------------------------------------------------
 
-bool IdOrder::contains(std::uint32_t id) const {
+bool IdOrder::contains(FrameKey id) const {
   if (!index_) return false;
   auto it = index_->constFind(id);
   return it != index_->cend() && *it < size_ && (*ids_)[*it] == id;
 }
 
-std::vector<std::uint32_t> IdOrder::toVector() const {
+std::vector<FrameKey> IdOrder::toVector() const {
   if (!ids_) return {};
-  return std::vector<std::uint32_t>(ids_->begin(), ids_->begin() + std::ptrdiff_t(size_));
+  return std::vector<FrameKey>(ids_->begin(), ids_->begin() + std::ptrdiff_t(size_));
 }
 
-IdOrder IdOrder::appended(std::uint32_t id) const {
+IdOrder IdOrder::appended(FrameKey id) const {
   IdOrder next;
   if (ids_ && ids_->size() == size_) {
     // The tip of its line: extend the shared storage; older copies keep their own length.
     next.ids_ = ids_;
     next.index_ = index_;
   } else {
-    next.ids_ = std::make_shared<std::vector<std::uint32_t>>(toVector());
-    next.index_ = std::make_shared<QHash<std::uint32_t, std::uint32_t>>();
+    next.ids_ = std::make_shared<std::vector<FrameKey>>(toVector());
+    next.index_ = std::make_shared<QHash<FrameKey, std::uint32_t>>();
     for (std::size_t i = 0; i < size_; ++i) next.index_->insert((*next.ids_)[i], std::uint32_t(i));
   }
   next.ids_->push_back(id);
@@ -111,9 +111,9 @@ IdOrder IdOrder::appended(std::uint32_t id) const {
 IdOrder IdOrder::newest(std::size_t count) const {
   if (count >= size_) return *this;
   IdOrder next;
-  next.ids_ = std::make_shared<std::vector<std::uint32_t>>(ids_->begin() + std::ptrdiff_t(size_ - count),
-                                                          ids_->begin() + std::ptrdiff_t(size_));
-  next.index_ = std::make_shared<QHash<std::uint32_t, std::uint32_t>>();
+  next.ids_ = std::make_shared<std::vector<FrameKey>>(ids_->begin() + std::ptrdiff_t(size_ - count),
+                                                      ids_->begin() + std::ptrdiff_t(size_));
+  next.index_ = std::make_shared<QHash<FrameKey, std::uint32_t>>();
   for (std::size_t i = 0; i < count; ++i) next.index_->insert((*next.ids_)[i], std::uint32_t(i));
   next.size_ = count;
   return next;
@@ -147,8 +147,9 @@ QString toString(const CandumpState& state) {
 
 FrameTableUpdate applyFrame(const FrameRowMap& rows, const IdOrder& order, int canId, std::uint32_t msgId,
                             bool isExtended, int dlc, double t, const CanPayload& data) {
+  const FrameKey key = frameKey(canId, msgId);
   std::shared_ptr<FrameRow> row;
-  if (const FrameRow* old = rows.find(msgId)) {
+  if (const FrameRow* old = rows.find(key)) {
     std::vector<ByteCell> cells = old->cells;
     for (int i = 0; i < dlc && i < data.size(); ++i) {
       const int byte = data[i];
@@ -170,7 +171,7 @@ FrameTableUpdate applyFrame(const FrameRowMap& rows, const IdOrder& order, int c
     for (std::uint8_t byte : data) row->cells.push_back(ByteCell{int(byte), t});
   }
   FrameTableUpdate out{rows.with(std::move(row)), order};
-  if (!out.order.contains(msgId)) out.order = out.order.appended(msgId);
+  if (!out.order.contains(key)) out.order = out.order.appended(key);
   if (out.order.size() > 1000) out.order = out.order.newest(500);
   if (out.rows.size() > 2000) out.rows = out.rows.newest(1000);
   return out;

@@ -31,12 +31,13 @@ QString twoDigits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1C
 
 }  // namespace
 
-// Identifier to the index of its latest frame, as it stands at one frame index, with
+// Identifier and bus to the index of their latest frame, as it stands at one frame index, with
 // checkpoints of it every kCheckpointEvery frames.
 struct ImportedPlayback::Track {
+  using Latest = std::map<std::pair<std::uint32_t, int>, std::size_t>;
   std::optional<int> bus;
-  std::vector<std::map<std::uint32_t, std::size_t>> checkpoints;  // state after frame k*N - 1; [0] empty
-  std::map<std::uint32_t, std::size_t> latest;                    // state after frame `at`
+  std::vector<Latest> checkpoints;  // state after frame k*N - 1; [0] empty
+  Latest latest;                    // state after frame `at`
   std::optional<std::size_t> at;                                  // none: before frame 0
 
   bool takes(const CanFrame& f) const { return !bus || f.canId == *bus; }
@@ -52,7 +53,7 @@ struct ImportedPlayback::Track {
     }
     std::size_t i = at ? *at + 1 : 0;
     for (; i <= index; ++i) {
-      if (takes(frames[i])) latest[frames[i].msgId] = i;
+      if (takes(frames[i])) latest[{frames[i].msgId, frames[i].canId}] = i;
       at = i;
       if ((i + 1) % kCheckpointEvery == 0 && (i + 1) / kCheckpointEvery == checkpoints.size())
         checkpoints.push_back(latest);
@@ -97,7 +98,7 @@ std::vector<FrameRow> ImportedPlayback::rowsAt(std::size_t index) const {
   Track& t = track(busFilter_);
   t.advanceTo(frames_, index);
   out.reserve(t.latest.size());
-  for (const auto& [msgId, at] : t.latest) {  // ascending identifiers
+  for (const auto& [key, at] : t.latest) {  // ascending identifiers, then buses
     const CanFrame& f = frames_[at];
     FrameRow row;
     row.msgId = f.msgId;

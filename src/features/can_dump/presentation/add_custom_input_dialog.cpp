@@ -320,7 +320,7 @@ void AddCustomInputDialog::showPositionFields() {
 }
 
 void AddCustomInputDialog::onFrame(const CanFrame& frame) {
-  latestBytes_[frame.msgId] = frame.data.toByteArray();
+  latestBytes_[frameKey(frame.canId, frame.msgId)] = frame.data.toByteArray();
   if (isVisible()) onAnyChange();
 }
 
@@ -328,7 +328,7 @@ std::vector<int> AddCustomInputDialog::bytesForPreview() const {
   const std::vector<int> zeros(8, 0);
   const auto id = parseCanIdSafe(fields_["canId"]->text());
   if (!id || *id < 0 || *id > 0xFFFFFFFFll) return zeros;
-  auto it = latestBytes_.find(std::uint32_t(*id));
+  auto it = latestBytes_.find(frameKey(int(canNetwork_), std::uint32_t(*id)));
   if (it == latestBytes_.end() || it->second.isEmpty()) return zeros;
   std::vector<int> out;
   for (char c : it->second) out.push_back(int(std::uint8_t(c)));

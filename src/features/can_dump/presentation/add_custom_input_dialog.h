@@ -8,6 +8,7 @@
 
 #include "components/dialogs/content_dialog.h"
 #include "features/can_dump/data/can_frame.h"
+#include "features/can_dump/domain/candump_state.h"
 #include "model/kinds/canbus_signal_input.h"
 #include "model/kinds/canbus_support.h"
 
@@ -84,7 +85,7 @@ class AddCustomInputDialog : public ContentDialog {
   QLabel* result_label_ = nullptr;
   QLabel* error_ = nullptr;
   qint64 canNetwork_ = 1;
-  std::map<std::uint32_t, QByteArray> latestBytes_;
+  std::map<FrameKey, QByteArray> latestBytes_;  // by bus and identifier
   std::shared_ptr<CanRepository> repository_;
   QMetaObject::Connection frameSubscription_;
 };

@@ -61,17 +61,17 @@ FastCanRowModel::FastCanRowModel(QObject* parent) : QAbstractTableModel(parent) 
 void FastCanRowModel::setRows(std::vector<FrameRow> rows) {
   std::vector<ShownBytes> previous;
   previous.reserve(rows.size());
-  QHash<std::uint32_t, ShownBytes> shown;
+  QHash<FrameKey, ShownBytes> shown;
   shown.reserve(qsizetype(rows.size()));
   for (const FrameRow& row : rows) {
     const ShownBytes now = FastCanRow::values(row);
-    const auto last = shown_.constFind(row.msgId);
+    const auto last = shown_.constFind(row.key());
     previous.push_back(last != shown_.constEnd() ? *last : now);
-    shown.insert(row.msgId, now);
+    shown.insert(row.key(), now);
   }
   const bool sameIds = rows.size() == rows_.size() &&
                        std::equal(rows.begin(), rows.end(), rows_.begin(),
-                                  [](const FrameRow& a, const FrameRow& b) { return a.msgId == b.msgId; });
+                                  [](const FrameRow& a, const FrameRow& b) { return a.key() == b.key(); });
   if (!sameIds) {
     beginResetModel();
     rows_ = std::move(rows);

@@ -59,7 +59,7 @@ class FastCanRowModel : public QAbstractTableModel {
  private:
   std::vector<FrameRow> rows_;
   std::vector<ShownBytes> previous_;
-  QHash<std::uint32_t, ShownBytes> shown_;
+  QHash<FrameKey, ShownBytes> shown_;
   TimeText timeText_;
 };
 

@@ -529,9 +529,7 @@ void CanSignalTable::copyRow(const CanSignalPtr& signal) {
 void CanSignalTable::pasteRows() {
   const QString text = QApplication::clipboard()->text();
   if (text.trimmed().isEmpty()) return;
-  const qint64 base = QDateTime::currentMSecsSinceEpoch() * 1000;
-  const CanSignalList pasted =
-      parseClipboardSignalRows(text, [base](int k) { return QStringLiteral("sig-paste-%1").arg(base + k); });
+  const CanSignalList pasted = parseClipboardSignalRows(text, pastedSignalIds(params_.signalList));
   if (pasted.empty()) return;
   CanSignalList list = params_.signalList;
   list.insert(list.end(), pasted.begin(), pasted.end());

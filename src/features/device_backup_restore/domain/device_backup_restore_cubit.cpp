@@ -31,6 +31,8 @@ QString failureText(std::exception_ptr error) {
 
 const QString DeviceBackupRestoreCubit::kNoBackupFiles =
     QStringLiteral("No backup files found in the device backup folder.");
+const QString DeviceBackupRestoreCubit::kNothingToRestore =
+    QStringLiteral("The backup holds nothing to restore for the selected segments; the device was not changed.");
 
 DeviceBackupRestoreCubit::DeviceBackupRestoreCubit(QObject* parent) : QObject(parent) {}
 
@@ -119,6 +121,11 @@ QCoro::Task<RestoreOutcome> DeviceBackupRestoreCubit::restoreDevice(SegmentMap s
   } catch (const BackupFileError& e) {
     outcome.refused = e.text();
     publish(DeviceBackupRestoreShowNotification{NotificationType::error, e.text()});
+    co_return outcome;
+  }
+  if (entries.empty()) {
+    outcome.refused = kNothingToRestore;
+    publish(DeviceBackupRestoreShowNotification{NotificationType::warning, kNothingToRestore});
     co_return outcome;
   }
   auto lease = UnitOperationGate::tryAcquire(QStringLiteral("the backup restore"));

@@ -43,6 +43,8 @@ class DeviceBackupRestoreCubit : public QObject {
   static constexpr std::chrono::milliseconds kBackupStartPause{500};
   static constexpr std::chrono::milliseconds kStepPause{350};
   static const QString kNoBackupFiles;
+  // A restore whose chosen segments are all empty in the backup (or none chosen).
+  static const QString kNothingToRestore;
 
   explicit DeviceBackupRestoreCubit(QObject* parent = nullptr);
   ~DeviceBackupRestoreCubit() override;
@@ -59,6 +61,8 @@ class DeviceBackupRestoreCubit : public QObject {
 
   // Restores the entries of `segments` whose key is in `onlySegments` (all when none), in map
   // order: all erases first, then, when every erase went through, all writes and a reset.
+  // With nothing to write the unit is left alone: no erase, no reset, and the warning
+  // kNothingToRestore instead of a success.
   QCoro::Task<RestoreOutcome> restoreDevice(SegmentMap segments, std::optional<SegmentSet> onlySegments = std::nullopt);
 
   // The notification "No backup files found in the device backup folder.".

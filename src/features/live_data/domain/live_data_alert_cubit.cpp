@@ -115,6 +115,9 @@ QCoro::Task<> LiveDataAlertCubit::addRule(LiveDataAlertRule rule) {
     co_return;
   }
   std::vector<LiveDataAlertRule> rules = state_.rules;
+  // Rules are updated and removed by id: a new one never shares it with another.
+  if (rule.id.isEmpty() || std::any_of(rules.begin(), rules.end(), [&](const auto& r) { return r.id == rule.id; }))
+    rule.id = newAlertRuleId(rule.channelId, rules);
   rules.push_back(std::move(rule));
   co_await applyEdit(std::move(rules), state_.activeAlerts);
 }

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/base/timing.h"
 
 namespace oskro {
 
@@ -167,5 +170,16 @@ std::vector<LiveDataAlertRule> decodeAlertRules(const QByteArray& utf8) {
 }
 
 std::vector<LiveDataAlertRule> decodeAlertRules(const QString& text) { return decodeAlertRules(text.toUtf8()); }
+
+QString newAlertRuleId(int channelId, const std::vector<LiveDataAlertRule>& rules) {
+  std::set<QString> taken;
+  for (const auto& r : rules) taken.insert(r.id);
+  const QString prefix = QString::number(channelId) + QLatin1Char('-');
+  QString id;
+  do {
+    id = prefix + QString::number(timing::uniqueEpochMicros());
+  } while (taken.count(id));
+  return id;
+}
 
 }  // namespace oskro

@@ -49,6 +49,10 @@ struct LiveDataAlertRule {
   static LiveDataAlertRule fromJson(const nlohmann::ordered_json& json);
 };
 
+// The id of a new rule on the channel: the channel id, "-" and the wall clock in microseconds
+// since the epoch, one that none of `rules` has.
+QString newAlertRuleId(int channelId, const std::vector<LiveDataAlertRule>& rules);
+
 // A rule whose comparison holds for the latest packet, with the value that triggered it.
 struct LiveDataActiveAlert {
   LiveDataAlertRule rule;

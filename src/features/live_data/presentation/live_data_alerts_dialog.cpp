@@ -302,9 +302,7 @@ void AlertRuleEditor::save() {
   if (index < 0) return;
   const LogChannel& channel = channels_[index];
   LiveDataAlertRule rule;
-  rule.id = rule_ ? rule_->id
-                  : QString::number(channel.channelId) + QLatin1Char('-') +
-                        QString::number(QDateTime::currentMSecsSinceEpoch() * 1000);
+  rule.id = rule_ ? rule_->id : newAlertRuleId(int(channel.channelId), {});
   rule.channelId = int(channel.channelId);
   rule.channelName = channel.name;
   rule.op = LiveDataAlertOperator(operator_->currentData().toInt());

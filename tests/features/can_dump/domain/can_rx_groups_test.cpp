@@ -65,9 +65,13 @@ TEST(CanRxGroups, LiveValueFromTheLatestFrameOfTheIdentifier) {
   CandumpStreaming s;
   EXPECT_EQ(formatInputValue(s, *in), "-");  // not seen
   const CanPayload data(QByteArray::fromHex("2A00"));
-  auto table = applyFrame(s.latestByMsgId, s.order, 5, 0x123, true, 2, 1.0, data);  // any bus, any type
+  auto table = applyFrame(s.latestByMsgId, s.order, 5, 0x123, false, 2, 1.0, data);
   s.latestByMsgId = table.rows;
-  EXPECT_EQ(formatInputValue(s, *in), "84");  // 0x2A through 0..100 -> 0..200
+  EXPECT_EQ(formatInputValue(s, *in), "-");  // the identifier on another bus is another frame
+  table = applyFrame(table.rows, table.order, 1, 0x123, true, 2, 1.0, data);  // any frame type
+  table = applyFrame(table.rows, table.order, 5, 0x123, false, 2, 2.0, CanPayload(QByteArray::fromHex("6400")));
+  s.latestByMsgId = table.rows;
+  EXPECT_EQ(formatInputValue(s, *in), "84");  // 0x2A through 0..100 -> 0..200, from bus 1 only
   in->frameId->clearValue();
   EXPECT_EQ(formatInputValue(s, *in), "-");
   QCoreApplication::sendPostedEvents();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "features/can_dump/domain/can_signal_formats.h"
 
@@ -338,4 +339,37 @@ TEST(CanSignalClipboard, NumberReaders) {
                                                       {"x", 7},       {"", 7},        {"inf", 7},  {"1e400", INFINITY},
                                                       {"Infinity", INFINITY}, {"-Infinity", -INFINITY}};
   for (const auto& [text, value] : reals) EXPECT_EQ(_parseDouble(text, 7), value) << text.toStdString();
+}
+
+// Rows pasted in quick bursts, into a list that grows, all get ids of their own:
+// "sig-paste-" and the wall clock in microseconds, none already in the list.
+TEST(CanSignalClipboard, PastedRowsGetIdsUniqueInTheList) {
+  const QString row = signalToClipboardRow(signal(M::unsignedLittleEndian, 0, 8), "no samples");
+  const QString rows = QStringList(50, row).join('\n');
+  const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
+  CanSignalList list;
+  for (int paste = 0; paste < 40; ++paste) {
+    const CanSignalList pasted = parseClipboardSignalRows(rows, pastedSignalIds(list));
+    ASSERT_EQ(pasted.size(), 50u);
+    list.insert(list.end(), pasted.begin(), pasted.end());
+  }
+  std::set<QString> ids;
+  for (const auto& s : list) ids.insert(s->id);
+  EXPECT_EQ(ids.size(), list.size());
+  ASSERT_TRUE(list.front()->id.startsWith("sig-paste-"));
+  const qint64 first = list.front()->id.mid(10).toLongLong();
+  EXPECT_GE(first, before);
+  EXPECT_LE(first, QDateTime::currentMSecsSinceEpoch() * 1000 + 1000);
+
+  // Ids of the coming microseconds already in the list are passed by.
+  CanSignalList ahead;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+  for (qint64 us = now; us < now + 5000; ++us) {
+    auto s = std::make_shared<CanSignalDefinition>(signal(M::unsignedLittleEndian, 0, 8));
+    s->id = "sig-paste-" + QString::number(us);
+    ahead.push_back(std::move(s));
+  }
+  std::set<QString> taken;
+  for (const auto& s : ahead) taken.insert(s->id);
+  for (const auto& s : parseClipboardSignalRows(rows, pastedSignalIds(ahead))) EXPECT_FALSE(taken.count(s->id)) << s->id.toStdString();
 }

@@ -106,10 +106,12 @@ TEST_F(CaptureOnUnit, StartFillsTheTableAndTheStreamThenStopEndsIt) {
   ASSERT_TRUE(waitUntil([&] { return current().latestByMsgId.size() >= 6; }));
   // Every frame kind of the unit's cycle has its row; the 2-byte frames cycle over 4 ids.
   const auto& rows = current().latestByMsgId;
-  for (std::uint32_t id : {0x123u, 0x18DAF110u, 0x7FFu, 0x1ABCDEu, 0x5u, 0x100u}) EXPECT_TRUE(rows.contains(id)) << id;
-  EXPECT_EQ(rows.find(0x7FF)->dlc, 64);
-  EXPECT_EQ(rows.find(0x5)->dlc, 0);
-  EXPECT_TRUE(rows.find(0x18DAF110)->isExtended);
+  // Frame n comes on bus n % 3, so each kind keeps to one bus.
+  for (auto [bus, id] : {std::pair{0, 0x123u}, {1, 0x18DAF110u}, {2, 0x7FFu}, {0, 0x1ABCDEu}, {1, 0x5u}, {2, 0x100u}})
+    EXPECT_TRUE(rows.contains(frameKey(bus, id))) << id;
+  EXPECT_EQ(rows.find(frameKey(2, 0x7FF))->dlc, 64);
+  EXPECT_EQ(rows.find(frameKey(1, 0x5))->dlc, 0);
+  EXPECT_TRUE(rows.find(frameKey(1, 0x18DAF110))->isExtended);
   EXPECT_EQ(current().order.size(), rows.size());
   // The stream has every frame in order, paused or not.
   for (std::size_t i = 0; i < stream.size(); ++i) {

@@ -21,12 +21,12 @@ struct Table {
 
 }  // namespace
 
-TEST(CaptureTable, RowsKeyedByIdentifierKeepTheirFirstBusAndCellTimes) {
+TEST(CaptureTable, RowsKeepTheirCellTimesAndExtendedFlag) {
   Table t;
   t.frame(0, 0x123, 1.0, "1122334455667788");
-  t.frame(1, 0x123, 2.0, "1199", true);  // other bus: same row; 2 bytes now
+  t.frame(0, 0x123, 2.0, "1199", true);  // same bus: same row; 2 bytes now
   ASSERT_EQ(t.rows.size(), 1u);
-  const FrameRow& row = *t.rows.find(0x123);
+  const FrameRow& row = *t.rows.find(frameKey(0, 0x123));
   EXPECT_EQ(row.canId, 0);
   EXPECT_FALSE(row.isExtended);
   EXPECT_EQ(row.dlc, 2);
@@ -36,8 +36,33 @@ TEST(CaptureTable, RowsKeyedByIdentifierKeepTheirFirstBusAndCellTimes) {
   EXPECT_EQ(row.cells[1], (ByteCell{0x99, 2.0}));  // changed value takes the frame's
   EXPECT_EQ(row.cells[7], (ByteCell{0x88, 1.0}));  // beyond the new length: unchanged
   t.frame(0, 0x123, 3.0, "11992233445566778899");
-  EXPECT_EQ(t.rows.find(0x123)->cells.size(), 10u);
-  EXPECT_EQ(t.rows.find(0x123)->cells[9], (ByteCell{0x99, 3.0}));
+  EXPECT_EQ(t.rows.find(frameKey(0, 0x123))->cells.size(), 10u);
+  EXPECT_EQ(t.rows.find(frameKey(0, 0x123))->cells[9], (ByteCell{0x99, 3.0}));
+  QCoreApplication::sendPostedEvents();
+}
+
+// One identifier on two buses gives two rows, each with its own bytes; the order lists both.
+TEST(CaptureTable, OneIdentifierOnTwoBusesGivesTwoRows) {
+  Table t;
+  t.frame(0, 0x123, 1.0, "1111");
+  t.frame(1, 0x123, 2.0, "2222");
+  t.frame(0, 0x123, 3.0, "3311");
+  t.frame(1, 0x7FF, 4.0, "44");
+  ASSERT_EQ(t.rows.size(), 3u);
+  EXPECT_EQ(t.order.toVector(), (std::vector<FrameKey>{frameKey(0, 0x123), frameKey(1, 0x123), frameKey(1, 0x7FF)}));
+  const FrameRow& bus0 = *t.rows.find(frameKey(0, 0x123));
+  const FrameRow& bus1 = *t.rows.find(frameKey(1, 0x123));
+  EXPECT_EQ(bus0.canId, 0);
+  EXPECT_EQ(bus0.cells[0], (ByteCell{0x33, 3.0}));
+  EXPECT_EQ(bus0.cells[1], (ByteCell{0x11, 1.0}));
+  EXPECT_EQ(bus1.canId, 1);
+  EXPECT_EQ(bus1.timestamp, 2.0);
+  EXPECT_EQ(bus1.cells[0], (ByteCell{0x22, 2.0}));
+  EXPECT_FALSE(t.rows.find(frameKey(2, 0x123)));
+  // Extended identifiers use all 29 bits next to the bus.
+  t.frame(3, 0x1FFFFFFF, 5.0, "55", true);
+  EXPECT_EQ(t.rows.find(frameKey(3, 0x1FFFFFFF))->msgId, 0x1FFFFFFFu);
+  EXPECT_FALSE(t.rows.find(frameKey(2, 0x1FFFFFFF)));
 }
 
 TEST(CaptureTable, BothTrimsKeepTheNewest) {
@@ -64,7 +89,7 @@ TEST(CaptureTable, PublishedTablesNeverChangeAfterwards) {
   t.frame(0, 1, 1, "01");
   t.frame(0, 2, 2, "02");
   const Table before = t;
-  const std::vector<std::uint32_t> keysBefore = before.rows.keys();
+  const std::vector<FrameKey> keysBefore = before.rows.keys();
   t.frame(0, 3, 3, "03");  // append along the line
   t.frame(0, 1, 4, "04");  // update
   EXPECT_EQ(before.rows.keys(), keysBefore);
@@ -78,8 +103,8 @@ TEST(CaptureTable, PublishedTablesNeverChangeAfterwards) {
   EXPECT_TRUE(branch.rows.contains(9));
   EXPECT_FALSE(t.rows.contains(9));
   EXPECT_TRUE(t.rows.contains(3));
-  EXPECT_EQ(branch.order.toVector(), (std::vector<std::uint32_t>{1, 2, 9}));
-  EXPECT_EQ(t.order.toVector(), (std::vector<std::uint32_t>{1, 2, 3}));
+  EXPECT_EQ(branch.order.toVector(), (std::vector<FrameKey>{1, 2, 9}));
+  EXPECT_EQ(t.order.toVector(), (std::vector<FrameKey>{1, 2, 3}));
 }
 
 TEST(CaptureStates, CopyClearsTheErrorAndTextsName) {

@@ -42,17 +42,23 @@ TEST(ImportedPlaybackModel, FramesSortByTimeAndRowsFollowTheIndexAndFilter) {
   EXPECT_EQ(p.frames()[3].msgId, 0x200u);  // not a number: last
   ASSERT_EQ(p.rows().size(), 1u);
   p.setCurrentIndex(2);
-  ASSERT_EQ(p.rows().size(), 2u);
-  EXPECT_EQ(p.rows()[0].msgId, 0x050u);  // ordered by identifier
+  ASSERT_EQ(p.rows().size(), 3u);
+  EXPECT_EQ(p.rows()[0].msgId, 0x050u);  // ordered by identifier, then bus
   EXPECT_EQ(p.rows()[0].dlc, 12);
   EXPECT_EQ(p.rows()[0].cells.size(), 12u);
-  const FrameRow& later = p.rows()[1];
-  EXPECT_EQ(later.canId, 1);  // the later frame on another bus takes the row over
+  // One identifier on two buses: a row each, neither takes the other over.
+  EXPECT_EQ(p.rows()[1].msgId, 0x100u);
+  EXPECT_EQ(p.rows()[1].canId, 0);
+  EXPECT_EQ(p.rows()[1].cells[0].value, 1);
+  const FrameRow& later = p.rows()[2];
+  EXPECT_EQ(later.msgId, 0x100u);
+  EXPECT_EQ(later.canId, 1);
   EXPECT_EQ(later.dlc, 2);
   ASSERT_EQ(later.cells.size(), 8u);
   EXPECT_EQ(later.cells[1].value, 2);
   EXPECT_EQ(later.cells[2].value, std::nullopt);
   p.setCanFilter(0);
+  ASSERT_EQ(p.rows().size(), 2u);
   EXPECT_EQ(p.rows()[1].canId, 0);
   EXPECT_EQ(p.rows()[1].cells[0].value, 1);
   p.setCanFilter(5);
@@ -141,24 +147,28 @@ TEST(ImportedPlaybackModel, SeeksMatchAFullReplayAcrossCheckpoints) {
     frames.push_back(CanFrame::make(int(i % 3), std::uint32_t((i * 7) % 50), false, double(i), QByteArray(1, char(i))));
   ImportedPlayback p;
   p.setFrames(frames);
-  p.setCanFilter(1);
-  auto replay = [&](std::size_t index) {
-    std::map<std::uint32_t, std::size_t> latest;
+  // The rows a full replay gives: the latest frame of every identifier and bus.
+  auto replay = [&](std::size_t index, std::optional<int> bus) {
+    std::map<std::pair<std::uint32_t, int>, std::size_t> latest;
     for (std::size_t i = 0; i <= index; ++i)
-      if (frames[i].canId == 1) latest[frames[i].msgId] = i;
+      if (!bus || frames[i].canId == *bus) latest[{frames[i].msgId, frames[i].canId}] = i;
     return latest;
   };
-  for (std::size_t index : {std::size_t(12000), std::size_t(5), std::size_t(4095), std::size_t(4096),
-                            std::size_t(12304), std::size_t(8191), std::size_t(8192), std::size_t(0)}) {
-    SCOPED_TRACE(index);
-    p.setCurrentIndex(index);
-    const auto expected = replay(index);
-    ASSERT_EQ(p.rows().size(), expected.size());
-    std::size_t k = 0;
-    for (const auto& [id, at] : expected) {
-      EXPECT_EQ(p.rows()[k].msgId, id);
-      EXPECT_EQ(p.rows()[k].timestamp, double(at));
-      ++k;
+  for (std::optional<int> bus : {std::optional<int>(1), std::optional<int>()}) {
+    p.setCanFilter(bus);
+    for (std::size_t index : {std::size_t(12000), std::size_t(5), std::size_t(4095), std::size_t(4096),
+                              std::size_t(12304), std::size_t(8191), std::size_t(8192), std::size_t(0)}) {
+      SCOPED_TRACE(testing::Message() << "index " << index << (bus ? " bus 1" : " all buses"));
+      p.setCurrentIndex(index);
+      const auto expected = replay(index, bus);
+      ASSERT_EQ(p.rows().size(), expected.size());
+      std::size_t k = 0;
+      for (const auto& [key, at] : expected) {
+        EXPECT_EQ(p.rows()[k].msgId, key.first);
+        EXPECT_EQ(p.rows()[k].canId, key.second);
+        EXPECT_EQ(p.rows()[k].timestamp, double(at));
+        ++k;
+      }
     }
   }
 }

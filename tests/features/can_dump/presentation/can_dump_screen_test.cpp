@@ -538,6 +538,7 @@ TEST_F(CanWindow, TransmitFramesAreListedAndDeletedAfterTheQuestion) {
 }
 
 TEST_F(CanWindow, ReceiveInputsAreAddedShownLiveEditedAndDeleted) {
+  unit.setCandumpFirstBus(1);  // 0x123 on bus 1, the network "CAN 1" of the inputs
   startWindow();
   connectUnit();
   openPage();
@@ -835,6 +836,7 @@ TEST_P(CanWindowLooks, CaptureRecordImportAndReplay) {
 // Signals, receive inputs and a transmit frame defined over the live capture, in this look.
 TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   unit.setSegment(0, configurationBlob(true));
+  unit.setCandumpFirstBus(1);  // 0x123 on bus 1, the network "CAN 1" of the receive input
   startWindow(GetParam());
   connectUnit();
   openPage();
@@ -844,10 +846,11 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   // defined before, as a dump tab would have left them).
   auto first = std::make_shared<CanSignalDefinition>();
   first->id = "sig-0";
+  first->bus = 1;
   first->frame = 0x123;
   auto second = std::make_shared<CanSignalDefinition>();
   second->id = "sig-1";
-  second->bus = 1;
+  second->bus = 2;
   second->frame = 0x18DAF110;
   second->offsetBits = 16;
   second->plotIndex = 1;

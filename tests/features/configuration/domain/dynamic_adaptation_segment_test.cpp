@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -289,6 +290,27 @@ TEST_F(DynamicAdaptationTools, TouchpointResetRewritesTheSegmentWithExactlyTheEx
                                                         cmd::Command::kEraseConfiguration, cmd::Command::kWriteConfiguration,
                                                         cmd::Command::kReadConfiguration}));
   EXPECT_FALSE(UnitOperationGate::running().has_value());
+}
+
+// At the real time scale the unit is given its full settle time between the erase and
+// the write of the reset image.
+TEST_F(DynamicAdaptationTools, TheSettleBetweenEraseAndWriteIsNeverShortAtRealTime) {
+  timing::ScaleGuard real{1.0};
+  unit.setSegment(kSegment, learnt);
+  QElapsedTimer clock;
+  clock.start();
+  qint64 erasedAt = -1;
+  qint64 writtenAt = -1;
+  QObject::connect(&unit, &SimulatedUnit::commandReceived, &unit, [&](const cmd::Command& c) {
+    if (c.req_case() == cmd::Command::kEraseConfiguration) erasedAt = clock.nsecsElapsed();
+    if (c.req_case() == cmd::Command::kWriteConfiguration) writtenAt = clock.nsecsElapsed();
+  });
+  auto reset = runTask(cubit.resetTouchpointAdaptation());
+  ASSERT_TRUE(reset.ok()) << reset.error.value_or("");
+  ASSERT_GE(erasedAt, 0);
+  ASSERT_GE(writtenAt, 0);
+  const qint64 settle = std::chrono::nanoseconds(DeviceConfigurationCubit::kTouchpointEraseSettle).count();
+  EXPECT_GE(writtenAt - erasedAt, settle) << "the write came " << (settle - (writtenAt - erasedAt)) / 1000 << " us early";
 }
 
 TEST_F(DynamicAdaptationTools, FactoryResetErasesAndRefusalsAreRaisedWithTheUnitsText) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "core/base/timing.h"
@@ -95,6 +99,49 @@ TEST(DataLoggerExport, WrittenFileImportsAgain) {
   ASSERT_EQ(back.keys(), (std::vector<QString>{"Oil", "Pedal"}));
   EXPECT_EQ(*back.find("Oil"), samples({{0, 10.5}, {33000, 12.25}}));
   EXPECT_EQ(*back.find("Pedal"), samples({{33000, 2.0}}));
+}
+
+// A name beginning with a quote (and one with ";" and a line break): a CSV reader (Python's
+// csv, as spreadsheets read it) sees one header cell per channel and every row instead of one
+// quoted cell up to the end of the file, and the importer reads the file back.
+TEST(DataLoggerExport, NamesWithQuotesDoNotSwallowTheFileInACsvReader) {
+  QTemporaryDir dir;
+  DataLoggerCubit holder;
+  SeriesMap m;
+  m.insertOrAssign("\"Oil temp", samples({{100000, 10.5}, {133000, 12.25}}));
+  m.insertOrAssign("Pedal %;x\ny", samples({{133000, qint64{2}}}));
+  m.insertOrAssign("Speed", samples({{166000, qint64{7}}}));
+  holder.setFileInputs(m);
+  ScriptedDialogs dialogs;
+  dialogs.path = dir.filePath("quoted.log");
+  QObject screen;
+  ASSERT_EQ(*test::runTask(exportLogs(holder, dialogs, &screen)).value, ExportOutcome::written);
+
+  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+  ASSERT_FALSE(python.isEmpty()) << "python3 is needed (scripts/deps.sh)";
+  QProcess reader;
+  reader.start(python, {QStringLiteral("-c"),
+                        QStringLiteral("import csv, json, sys\n"
+                                       "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                       "    print(json.dumps(list(csv.reader(f, delimiter=';'))))\n"),
+                        *dialogs.path});
+  ASSERT_TRUE(reader.waitForFinished(30000));
+  ASSERT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
+  const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+  ASSERT_EQ(rows.size(), 4) << "a header and three rows";
+  QStringList header;
+  for (const auto& cell : rows[0].toArray()) header << cell.toString();
+  EXPECT_EQ(header, (QStringList{"#", "timestamp", "_Oil temp", "Pedal %_x y", "Speed"}));
+  for (const auto& row : rows) EXPECT_EQ(row.toArray().size(), 5);
+  EXPECT_EQ(rows[2].toArray()[2].toString(), "12.25");
+  EXPECT_EQ(rows[3].toArray()[4].toString(), "7");
+
+  QFile f(*dialogs.path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const SeriesMap back = parseSemicolonLogSync(f.readAll());
+  ASSERT_EQ(back.keys(), (std::vector<QString>{"_Oil temp", "Pedal %_x y", "Speed"}));
+  EXPECT_EQ(*back.find("_Oil temp"), samples({{0, 10.5}, {33000, 12.25}}));
+  EXPECT_EQ(*back.find("Speed"), samples({{66000, 7.0}}));
 }
 
 TEST(DataLoggerExport, NothingCancelAndFailures) {

@@ -206,13 +206,47 @@ TEST_F(DeviceBackupRestoreCubitTest, OnlyTheChosenNonEmptySegmentsAreTouched) {
   EXPECT_EQ(lastProgress()->total, 2);
 }
 
-TEST_F(DeviceBackupRestoreCubitTest, AnEmptyFilterRestoresNothingButStillResets) {
-  const auto result = test::runTask(cubit.restoreDevice(backupOfAll(), SegmentSet{}));
-  ASSERT_TRUE(result.ok());
-  EXPECT_EQ(messages(), (QStringList{"Erasing...", "Writing..."}));
-  EXPECT_EQ(lastProgress()->total, 0);
-  EXPECT_TRUE(test::waitUntil([&] { return count(cmd::Command::kReset) == 1; })) << "the reset goes out unawaited";
-  EXPECT_TRUE(std::holds_alternative<DeviceBackupRestoreSuccess>(last()));
+// With nothing to write (every chosen segment empty in the file, or none chosen) nothing is
+// erased, the unit is not restarted and no success is claimed.
+TEST_F(DeviceBackupRestoreCubitTest, ARestoreWithNothingToWriteLeavesTheUnitAlone) {
+  SegmentMap emptied = backupOfAll();
+  for (SegmentType s : {SegmentType::config, SegmentType::valveAdaptation}) emptied.insertOrAssign(s, QByteArray());
+  struct Case {
+    const char* name;
+    SegmentMap map;
+    std::optional<SegmentSet> only;
+    SegmentSet skipped;
+  };
+  const std::vector<Case> cases{
+      {"every chosen segment empty", emptied, SegmentSet{SegmentType::valveAdaptation, SegmentType::config},
+       SegmentSet{SegmentType::config, SegmentType::valveAdaptation}},
+      {"a file of six empty segments", decodeBackupBytes(QString(), QByteArray()).segments, std::nullopt,
+       decodedSegmentOrder()},
+      {"no segment chosen", backupOfAll(), SegmentSet{}, SegmentSet{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reconnect();
+    DeviceBackupRestoreCubit cubit;  // a fresh holder: an equal notification would not be published again
+    std::vector<DeviceBackupRestoreState> states;
+    QObject::connect(&cubit, &DeviceBackupRestoreCubit::stateChanged,
+                     [&states](const DeviceBackupRestoreState& s) { states.push_back(s); });
+    const auto result = test::runTask(cubit.restoreDevice(c.map, c.only));
+    ASSERT_TRUE(result.ok()) << result.error.value_or("");
+    const RestoreOutcome& outcome = *result.value;
+    EXPECT_FALSE(outcome.succeeded());
+    EXPECT_EQ(outcome.refused, DeviceBackupRestoreCubit::kNothingToRestore);
+    EXPECT_EQ(outcome.skipped, c.skipped);
+    EXPECT_FALSE(outcome.reset);
+    EXPECT_EQ(states, (std::vector<DeviceBackupRestoreState>{DeviceBackupRestoreShowNotification{
+                          NotificationType::warning, DeviceBackupRestoreCubit::kNothingToRestore}}));
+    // A read answered after the restore: an unawaited reset would have gone out before it.
+    ASSERT_TRUE(test::runTask(DeviceBackupRestoreCubit::repository()->readConfiguration(SegmentType::config)).ok());
+    EXPECT_EQ(count(cmd::Command::kEraseConfiguration), 0);
+    EXPECT_EQ(count(cmd::Command::kWriteConfiguration), 0);
+    EXPECT_EQ(count(cmd::Command::kReset), 0);
+    for (SegmentType s : kAll) EXPECT_EQ(unit->segment(number(s)), "old " + segmentName(s).toUtf8());
+  }
 }
 
 // A fault at each step of a restore. What the unit holds afterwards and what the outcome says.

@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "core/platform/standard_folders.h"
 #include "core/storage/storage_paths.h"
@@ -345,4 +347,40 @@ TEST_F(AlertRulesOfAUnit, QuickEditsEndWithTheLastListAndFailedSavesAreShown) {
   runTask(cubit.updateRule(rule("q", 1, LiveDataAlertOperator::greaterThan, 5)));
   EXPECT_FALSE(cubit.state().saveFailure.has_value());
   EXPECT_EQ(decodeAlertRules(readFile("ZOZ4")).at(0).threshold, 5.0);
+}
+
+// Rules made in one burst (well within a millisecond of each other) each get their own id:
+// the channel id, "-" and the wall clock in microseconds, never one the list already holds.
+TEST_F(AlertRulesOfAUnit, NewRulesMadeInABurstHaveDistinctIds) {
+  const qint64 before = QDateTime::currentMSecsSinceEpoch() * 1000;
+  std::vector<LiveDataAlertRule> made;
+  std::set<QString> ids;
+  for (int i = 0; i < 2000; ++i) {
+    LiveDataAlertRule r = rule(newAlertRuleId(7, made), 7, LiveDataAlertOperator::greaterThan, i);
+    ids.insert(r.id);
+    made.push_back(std::move(r));
+  }
+  EXPECT_EQ(ids.size(), made.size());
+  const QStringList parts = made.front().id.split('-');
+  ASSERT_EQ(parts.size(), 2);
+  EXPECT_EQ(parts[0], "7");
+  EXPECT_GE(parts[1].toLongLong(), before);
+  EXPECT_LE(parts[1].toLongLong(), QDateTime::currentMSecsSinceEpoch() * 1000 + 1000);
+
+  // Ids of the coming microseconds already taken (a file from a clock set ahead) are passed by.
+  std::vector<LiveDataAlertRule> ahead;
+  const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
+  for (qint64 us = now; us < now + 5000; ++us)
+    ahead.push_back(rule("7-" + QString::number(us), 7, LiveDataAlertOperator::greaterThan, 1));
+  const QString fresh = newAlertRuleId(7, ahead);
+  for (const auto& r : ahead) EXPECT_NE(r.id, fresh);
+
+  // The holder keeps ids unique within its list, whatever id a new rule comes with.
+  runTask(cubit.loadForDevice(std::nullopt));
+  for (int i = 0; i < 3; ++i) runTask(cubit.addRule(rule("same", 2, LiveDataAlertOperator::lessThan, i)));
+  const std::vector<QString> held = idsOf(cubit.state().rules);
+  ASSERT_EQ(held.size(), 3u);
+  EXPECT_EQ(held[0], "same");
+  EXPECT_EQ(std::set<QString>(held.begin(), held.end()).size(), 3u);
+  EXPECT_TRUE(held[1].startsWith("2-"));
 }
