@@ -146,7 +146,8 @@ QCoro::Task<> readConfiguration(ShellContext* context, QPointer<QWidget> screen)
 
 QCoro::Task<> writeConfiguration(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<DeviceConfigurationCubit> transfer(&context->holders->deviceConfigurationCubit());
-  QCoro::Task<> asking = confirmWriteDialog(configurationStateOf(*context), screen, transfer);
+  QCoro::Task<> asking =
+      confirmWriteDialog(configurationStateOf(*context), screen, transfer, QPointer<Router>(context->router));
   co_await std::move(asking);
 }
 
