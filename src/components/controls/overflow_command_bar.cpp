@@ -108,7 +108,7 @@ void OverflowCommandBar::arrange() {
     }
     item.widget->setVisible(shown[i]);
     if (!shown[i]) continue;
-    const QSize hint = item.widget->sizeHint();
+    const QSize hint = item.widget->sizeHint().expandedTo(item.widget->minimumSize());
     const int h = std::min(height, hint.height());
     item.widget->setGeometry(x, kVertical + (height - h) / 2, hint.width(), h);
     x += hint.width() + kSpacing;
