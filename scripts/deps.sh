@@ -7,8 +7,7 @@ PACKAGES=(
   libserialport-dev libsqlite3-dev sqlite3 libprotobuf-dev protobuf-compiler
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev lld
-  fonts-dejavu-core fonts-material-design-icons-iconfont libxkbcommon-dev xvfb xauth
-  python3
+  fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji libxkbcommon-dev xvfb xauth
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

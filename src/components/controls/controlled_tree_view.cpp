@@ -1,191 +1,200 @@
 #include "components/controls/controlled_tree_view.h"
 
-#include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTimer>
-#include <QTreeView>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "components/icons/icons.h"
 #include "components/theme/theme_colors.h"
 
 namespace oskro {
 
 namespace {
+constexpr int kIndent = 18;
 
-constexpr int kLoadingRole = Qt::UserRole + 1;
-
-// Draws a 12-pixel progress ring after the text of an item that is loading its children.
-class TreeItemDelegate : public QStyledItemDelegate {
+// One row of the tree; a double click that its content leaves unhandled opens or closes it.
+class TreeLine : public QWidget {
  public:
-  explicit TreeItemDelegate(QTreeView* view) : QStyledItemDelegate(view), view_(view) {
-    timer_.setInterval(50);
-    QObject::connect(&timer_, &QTimer::timeout, view, [this] {
-      angle_ = (angle_ + 30) % 360;
-      view_->viewport()->update();
-    });
-  }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(size.height(), 30));
-    return size;
-  }
-  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(p, option, index);
-    if (!index.data(kLoadingRole).toBool()) return;
-    if (!timer_.isActive()) const_cast<QTimer&>(timer_).start();
-    const QFontMetrics metrics(option.font);
-    const int x = option.rect.left() + 8 + metrics.horizontalAdvance(index.data().toString()) + 8;
-    const QRectF ring(x, option.rect.center().y() - 6, 12, 12);
-    p->save();
-    p->setRenderHint(QPainter::Antialiasing, true);
-    p->setPen(QPen(ThemeColors::current().accentBrush, 1.5, Qt::SolidLine, Qt::RoundCap));
-    p->drawArc(ring.adjusted(1, 1, -1, -1), (90 - angle_) * 16, -100 * 16);
-    p->restore();
-  }
+  using QWidget::QWidget;
+  std::function<void()> onDoubleClick;
 
- private:
-  QTreeView* view_;
-  QTimer timer_;
-  int angle_ = 0;
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onDoubleClick) {
+      event->accept();
+      onDoubleClick();
+      return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+  }
 };
-
 }  // namespace
 
-TreeController::TreeController(std::shared_ptr<ControlledTreeItems> items, QObject* parent)
-    : QAbstractItemModel(parent), items_(std::move(items)) {
-  if (!items_) items_ = std::make_shared<ControlledTreeItems>();
-  indexParents(*items_, nullptr);
+ControlledTreeView::ControlledTreeView(QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
 }
 
-void TreeController::indexParents(const ControlledTreeItems& list, ControlledTreeItem* parent) {
-  for (const auto& item : list) {
-    parents_.insert(item.get(), parent);
-    indexParents(item->children, item.get());
-  }
-}
-
-void TreeController::refresh() {
-  beginResetModel();
-  parents_.clear();
-  indexParents(*items_, nullptr);
-  endResetModel();
-}
-
-const ControlledTreeItems& TreeController::childrenOf(const ControlledTreeItem* item) const {
-  return item ? item->children : *items_;
-}
-
-ControlledTreeItem* TreeController::itemAt(const QModelIndex& index) const {
-  return index.isValid() ? static_cast<ControlledTreeItem*>(index.internalPointer()) : nullptr;
-}
-
-QModelIndex TreeController::indexOf(const ControlledTreeItem* item) const {
-  if (!item || !parents_.contains(item)) return {};
-  const ControlledTreeItem* parent = parents_.value(item);
-  const auto& siblings = childrenOf(parent);
-  for (std::size_t row = 0; row < siblings.size(); ++row)
-    if (siblings[row].get() == item) return createIndex(static_cast<int>(row), 0, const_cast<ControlledTreeItem*>(item));
-  return {};
-}
-
-void TreeController::expand(ControlledTreeItem* item) {
-  if (item) item->expanded = true;
-}
-
-void TreeController::collapse(ControlledTreeItem* item) {
-  if (item) item->expanded = false;
-}
-
-QModelIndex TreeController::index(int row, int column, const QModelIndex& parent) const {
-  if (column != 0 || row < 0) return {};
-  const auto& list = childrenOf(itemAt(parent));
-  if (row >= static_cast<int>(list.size())) return {};
-  return createIndex(row, 0, list[static_cast<std::size_t>(row)].get());
-}
-
-QModelIndex TreeController::parent(const QModelIndex& child) const {
-  const ControlledTreeItem* item = itemAt(child);
-  if (!item) return {};
-  return indexOf(parents_.value(item));
-}
-
-int TreeController::rowCount(const QModelIndex& parent) const {
-  if (parent.column() > 0) return 0;
-  return static_cast<int>(childrenOf(itemAt(parent)).size());
-}
-
-QVariant TreeController::data(const QModelIndex& index, int role) const {
-  const ControlledTreeItem* item = itemAt(index);
-  if (!item) return {};
-  if (role == Qt::DisplayRole) return item->text;
-  if (role == kLoadingRole) return item->loading;
-  return {};
-}
-
-ControlledTreeView::ControlledTreeView(std::shared_ptr<ControlledTreeItems> items, QWidget* parent)
-    : QWidget(parent), view_(new QTreeView(this)) {
-  setObjectName("controlledTreeView");
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(view_);
-  view_->setHeaderHidden(true);
-  view_->setExpandsOnDoubleClick(false);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setUniformRowHeights(true);
-  view_->setItemDelegate(new TreeItemDelegate(view_));
-  connect(view_, &QTreeView::doubleClicked, this,
-          [this](const QModelIndex& index) { toggleExpand(controller_->itemAt(index)); });
-  connect(view_, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-    if (ControlledTreeItem* item = controller_->itemAt(index); item && item->onPressed) item->onPressed();
-  });
-  // The branch arrows expand and collapse through the controller too.
-  connect(view_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-    if (!syncing_) controller_->expand(controller_->itemAt(index));
-  });
-  connect(view_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
-    if (!syncing_) controller_->collapse(controller_->itemAt(index));
-  });
-  setItems(std::move(items));
-}
-
-void ControlledTreeView::setItems(std::shared_ptr<ControlledTreeItems> items) {
-  if (controller_ && items == items_) {
-    rebuild();
-    return;
-  }
+void ControlledTreeView::setItems(ControlledTreeItems items) {
   items_ = std::move(items);
-  auto* old = controller_;
-  controller_ = new TreeController(items_, this);
-  view_->setModel(controller_);
-  if (old) old->deleteLater();
   rebuild();
 }
 
-void ControlledTreeView::toggleExpand(ControlledTreeItem* item) {
-  if (!item || item->children.empty()) return;
-  if (item->expanded)
-    controller_->collapse(item);
+void ControlledTreeView::setExpanded(const void* key, bool expanded) {
+  if (expanded == expanded_.contains(key)) return;
+  if (expanded)
+    expanded_.insert(key);
   else
-    controller_->expand(item);
+    expanded_.remove(key);
   rebuild();
+  emit expansionChanged();
+}
+
+void ControlledTreeView::toggleExpand(const ControlledTreeItem& item) {
+  if (item.children.empty()) return;
+  setExpanded(keyOf(item), !isExpanded(keyOf(item)));
+}
+
+void ControlledTreeView::expandAll() {
+  const std::function<void(const ControlledTreeItems&)> open = [&](const ControlledTreeItems& items) {
+    for (const auto& item : items) {
+      if (item->children.empty()) continue;
+      expanded_.insert(keyOf(*item));
+      open(item->children);
+    }
+  };
+  open(items_);
+  rebuild();
+  emit expansionChanged();
+}
+
+QWidget* ControlledTreeView::rowFor(const void* key) {
+  const auto it = rows_.constFind(key);
+  if (it == rows_.constEnd()) return nullptr;
+  Line& line = lines_[*it];
+  if (!line.built) build(line);
+  return line.widget;
+}
+
+bool ControlledTreeView::isRowBuilt(const void* key) const {
+  const auto it = rows_.constFind(key);
+  return it != rows_.constEnd() && lines_[*it].built;
 }
 
 void ControlledTreeView::rebuild() {
-  controller_->refresh();
-  syncing_ = true;
-  syncExpansion(*controller_->items());
-  syncing_ = false;
+  rows_.clear();
+  lines_.clear();
+  if (body_) {
+    layout()->removeWidget(body_);
+    body_->hide();
+    body_->deleteLater();
+  }
+  body_ = new QWidget(this);
+  auto* column = new QVBoxLayout(body_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  addRows(column, items_, 0);
+  column->addStretch(1);
+  layout()->addWidget(body_);
+  scheduleFill();
 }
 
-void ControlledTreeView::syncExpansion(const ControlledTreeItems& list) {
-  for (const auto& item : list) {
-    const QModelIndex index = controller_->indexOf(item.get());
-    view_->setExpanded(index, item->expanded);
-    if (item->selected) view_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-    syncExpansion(item->children);
+void ControlledTreeView::addRows(QVBoxLayout* column, const ControlledTreeItems& items, int depth) {
+  for (const auto& item : items) {
+    const void* key = keyOf(*item);
+    auto* widget = new TreeLine(body_);
+    if (!item->children.empty())
+      widget->onDoubleClick = [this, key] {
+        // Rebuilding deletes the row: do it once the click is over.
+        QMetaObject::invokeMethod(this, [this, key] { setExpanded(key, !expanded_.contains(key)); }, Qt::QueuedConnection);
+      };
+    // Rows keep their height; the view scrolls instead of squeezing them.
+    widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    rows_.insert(key, lines_.size());
+    lines_.push_back({widget, item.get(), key, depth, false});
+    if (lines_.size() <= static_cast<size_t>(kEagerRows))
+      build(lines_.back());
+    else
+      widget->setFixedHeight(placeholderHeight_);
+    column->addWidget(widget);
+    if (expanded_.contains(key)) addRows(column, item->children, depth + 1);
   }
+}
+
+void ControlledTreeView::build(Line& entry) {
+  entry.built = true;
+  QWidget* line = entry.widget;
+  const ControlledTreeItem* item = entry.item;
+  const void* key = entry.key;
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(entry.depth * kIndent, 0, 0, 0);
+  row->setSpacing(2);
+  auto* arrow = new QToolButton(line);
+  arrow->setAutoRaise(true);
+  arrow->setFixedSize(20, 20);
+  const bool open = expanded_.contains(key);
+  if (item->children.empty()) {
+    arrow->setEnabled(false);
+    arrow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+  } else {
+    const ThemeColors colors = ThemeColors::current();
+    arrow->setIcon(themedIcon(open ? Icon::chevronDown : Icon::chevronRight, colors.secondaryText));
+    arrow->setToolTip(open ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
+    connect(arrow, &QToolButton::clicked, this, [this, key, open] {
+      // Rebuilding deletes this button: do it once the click is over.
+      QMetaObject::invokeMethod(this, [this, key, open] { setExpanded(key, !open); }, Qt::QueuedConnection);
+    });
+  }
+  row->addWidget(arrow, 0, Qt::AlignVCenter);
+  QWidget* content = item->makeRow ? item->makeRow(line) : new QWidget(line);
+  row->addWidget(content, 1);
+  // A row is as tall as its styled controls ask; the names wrap by width, which a scroll
+  // area does not ask for: hold the height.
+  line->ensurePolished();
+  line->setMinimumHeight(0);
+  line->setMaximumHeight(QWIDGETSIZE_MAX);
+  line->setMinimumHeight(line->sizeHint().height());
+  if (entry.depth == 0 && &entry == &lines_.front()) placeholderHeight_ = line->minimumHeight();
+}
+
+void ControlledTreeView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  scheduleFill();
+}
+
+void ControlledTreeView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  scheduleFill();
+}
+
+void ControlledTreeView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scheduleFill();
+}
+
+void ControlledTreeView::scheduleFill() {
+  if (fillQueued_ || lines_.size() <= static_cast<size_t>(kEagerRows)) return;
+  fillQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fillQueued_ = false;
+        fillVisible();
+      },
+      Qt::QueuedConnection);
+}
+
+void ControlledTreeView::fillVisible() {
+  if (!isVisible() || !body_) return;
+  const QRect seen = visibleRegion().boundingRect();
+  if (seen.isEmpty()) return;
+  // A quarter of a screen above and below what is seen, so that scrolling finds rows ready.
+  const QRect wanted = seen.adjusted(0, -seen.height() / 4, 0, seen.height() / 4);
+  const QPoint offset = body_->pos();
+  for (Line& line : lines_)
+    if (!line.built && line.widget->geometry().translated(offset).intersects(wanted)) build(line);
 }
 
 }  // namespace oskro

@@ -1,79 +1,84 @@
 #pragma once
 
-#include <QAbstractItemModel>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QTreeView;
+class QVBoxLayout;
 
 namespace oskro {
 
-// One item of a ControlledTreeView. The caller owns the items; the expanded and selected
-// flags live in them, so they survive a rebuild of the view.
+// One row of a ControlledTreeView: what it shows and the rows below it. Callers may make the
+// items afresh on every build; the view keeps which rows are open by their key.
 struct ControlledTreeItem {
-  QString text;
+  const void* key = nullptr;  // identity of the row for its open state
+  std::function<QWidget*(QWidget* parent)> makeRow;
   std::vector<std::shared_ptr<ControlledTreeItem>> children;
-  bool expanded = false;
-  bool selected = false;
-  bool loading = false;  // its children are being loaded
-  std::function<void()> onPressed;
 };
 using ControlledTreeItems = std::vector<std::shared_ptr<ControlledTreeItem>>;
 
-// The tree controller: a model over one list of items.
-class TreeController : public QAbstractItemModel {
-  Q_OBJECT
- public:
-  explicit TreeController(std::shared_ptr<ControlledTreeItems> items, QObject* parent = nullptr);
-
-  const std::shared_ptr<ControlledTreeItems>& items() const { return items_; }
-  ControlledTreeItem* itemAt(const QModelIndex& index) const;
-  QModelIndex indexOf(const ControlledTreeItem* item) const;
-  void expand(ControlledTreeItem* item);
-  void collapse(ControlledTreeItem* item);
-  // Re-reads the items (their children may have changed).
-  void refresh();
-
-  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-  QModelIndex parent(const QModelIndex& child) const override;
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override { return 1; }
-  QVariant data(const QModelIndex& index, int role) const override;
-
- private:
-  void indexParents(const ControlledTreeItems& list, ControlledTreeItem* parent);
-  const ControlledTreeItems& childrenOf(const ControlledTreeItem* item) const;
-
-  std::shared_ptr<ControlledTreeItems> items_;
-  QHash<const ControlledTreeItem*, ControlledTreeItem*> parents_;
-};
-
-// A tree of the caller's items, expanded and collapsed by double click. A click runs what
-// the item carries; one item at a time is selected.
+// The caller's rows under each other, each with an arrow that opens and closes its children;
+// a double click on a row does the same. The open rows stay open when new items of the same
+// keys come. A long list builds its first rows at once and the others when they scroll into
+// view (until then a row is an empty line of the first row's height).
 class ControlledTreeView : public QWidget {
   Q_OBJECT
  public:
-  explicit ControlledTreeView(std::shared_ptr<ControlledTreeItems> items, QWidget* parent = nullptr);
+  // Rows built at once, enough to fill a tall window.
+  static constexpr int kEagerRows = 32;
 
-  // A different list object gets a new controller; the same object keeps it.
-  void setItems(std::shared_ptr<ControlledTreeItems> items);
-  TreeController* controller() const { return controller_; }
-  QTreeView* view() const { return view_; }
+  explicit ControlledTreeView(QWidget* parent = nullptr);
 
-  void toggleExpand(ControlledTreeItem* item);
-  // Shows the items' flags again.
-  void rebuild();
+  void setItems(ControlledTreeItems items);
+  const ControlledTreeItems& items() const { return items_; }
+  bool isExpanded(const void* key) const { return expanded_.contains(key); }
+  void setExpanded(const void* key, bool expanded);
+  // Opens a closed row and closes an open one; a row without rows below it stays as it is.
+  void toggleExpand(const ControlledTreeItem& item);
+  const QSet<const void*>& expandedKeys() const { return expanded_; }
+  void setExpandedKeys(QSet<const void*> keys) { expanded_ = std::move(keys); }
+  // Opens every row that has rows below it.
+  void expandAll();
+  static const void* keyOf(const ControlledTreeItem& item) { return item.key; }
+  // The row widget of the item with that key while it is listed, built now if it was not.
+  QWidget* rowFor(const void* key);
+  // Whether the row of that key has been built.
+  bool isRowBuilt(const void* key) const;
+
+ signals:
+  void expansionChanged();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void syncExpansion(const ControlledTreeItems& list);
+  struct Line {
+    QWidget* widget = nullptr;
+    const ControlledTreeItem* item = nullptr;
+    const void* key = nullptr;
+    int depth = 0;
+    bool built = false;
+  };
 
-  std::shared_ptr<ControlledTreeItems> items_;
-  TreeController* controller_ = nullptr;
-  QTreeView* view_;
-  bool syncing_ = false;
+  void rebuild();
+  void addRows(QVBoxLayout* column, const ControlledTreeItems& items, int depth);
+  void build(Line& line);
+  void scheduleFill();
+  // Builds the rows in and near the visible part.
+  void fillVisible();
+
+  ControlledTreeItems items_;
+  QSet<const void*> expanded_;
+  QWidget* body_ = nullptr;
+  std::vector<Line> lines_;
+  QHash<const void*, size_t> rows_;
+  int placeholderHeight_ = 32;
+  bool fillQueued_ = false;
 };
 
 }  // namespace oskro

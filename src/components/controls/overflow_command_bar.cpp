@@ -41,6 +41,12 @@ void OverflowCommandBar::addCommand(QToolButton* button) {
 
 void OverflowCommandBar::addSpacing(int width) { items_.push_back({nullptr, true, width}); }
 
+void OverflowCommandBar::addSeparator(QWidget* line) {
+  line->setParent(this);
+  items_.push_back({line, false, 0, true});
+  arrange();
+}
+
 QStringList OverflowCommandBar::overflowedTexts() const {
   QStringList texts;
   for (QToolButton* button : overflowed_) texts << button->text();
@@ -80,7 +86,17 @@ void OverflowCommandBar::arrange() {
       total -= widthOf(items_[i]);
     }
     for (size_t i = 0; i < items_.size(); ++i)
-      if (!shown[i]) overflowed_.push_back(static_cast<QToolButton*>(items_[i].widget));
+      if (!shown[i] && !items_[i].separator) overflowed_.push_back(static_cast<QToolButton*>(items_[i].widget));
+  }
+  // A divider with no command shown after it divides nothing.
+  bool commandAfter = false;
+  for (size_t i = items_.size(); i-- > 0;) {
+    if (items_[i].separator) {
+      if (!commandAfter) shown[i] = false;
+      commandAfter = false;
+    } else if (items_[i].widget && shown[i]) {
+      commandAfter = true;
+    }
   }
   const int height = this->height() - 2 * kVertical;
   int x = kMargin;
@@ -92,7 +108,7 @@ void OverflowCommandBar::arrange() {
     }
     item.widget->setVisible(shown[i]);
     if (!shown[i]) continue;
-    const QSize hint = item.widget->sizeHint();
+    const QSize hint = item.widget->sizeHint().expandedTo(item.widget->minimumSize());
     const int h = std::min(height, hint.height());
     item.widget->setGeometry(x, kVertical + (height - h) / 2, hint.width(), h);
     x += hint.width() + kSpacing;

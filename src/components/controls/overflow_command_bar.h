@@ -21,6 +21,9 @@ class OverflowCommandBar : public QWidget {
   // A command button; in the menu it shows as an entry with its text and icon that clicks it.
   void addCommand(QToolButton* button);
   void addSpacing(int width);
+  // A divider between groups of commands; it goes with the commands after it, and is hidden
+  // when none of them is left in the bar.
+  void addSeparator(QWidget* line);
 
   QToolButton* overflowButton() const { return more_; }
   // The texts of the commands in the menu now.
@@ -36,6 +39,7 @@ class OverflowCommandBar : public QWidget {
     QWidget* widget = nullptr;
     bool pinned = false;
     int spacing = 0;  // a gap instead of a widget
+    bool separator = false;
   };
   void arrange();
   void showMenu();

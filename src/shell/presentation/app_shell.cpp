@@ -253,6 +253,7 @@ QCoro::Task<std::unique_ptr<Application>> startApplication(StartOptions options)
     holders.configuration = context->holders->configurationCubit();
     holders.deviceConfiguration = &context->holders->deviceConfigurationCubit();
     holders.serialDevice = &context->holders->serialDeviceCubit();
+    holders.router = context->router;
     holders.customScreens = {screenOf(routes::controllers), screenOf(routes::ioSettings), screenOf(routes::dataLogger)};
     return new MapTuningScreen(std::move(holders), parent);
   });

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "components/controls/action_tile_button.h"
+#include "components/controls/elided_label.h"
 #include "components/controls/flow_layout.h"
 #include "components/controls/progress_ring.h"
 #include "components/theme/theme_colors.h"
@@ -67,9 +68,10 @@ ActionTileButton* makeTile(const DeviceActionItem& item, QWidget* parent) {
   return tile;
 }
 
-QLabel* infoLine(const QString& label, const QString& value, QWidget* parent) {
-  auto* line = new QLabel(label + QStringLiteral(": ") + value, parent);
-  line->setTextFormat(Qt::PlainText);
+// Long names end in an ellipsis, so that the tile's button keeps its room.
+ElidedLabel* infoLine(const QString& label, const QString& value, QWidget* parent) {
+  auto* line = new ElidedLabel(label + QStringLiteral(": ") + value, 1, parent);
+  line->setToolTip(line->text());
   QFont font = line->font();
   font.setPixelSize(11);
   line->setFont(font);
@@ -146,7 +148,8 @@ QCoro::Task<> readConfiguration(ShellContext* context, QPointer<QWidget> screen)
 
 QCoro::Task<> writeConfiguration(ShellContext* context, QPointer<QWidget> screen) {
   QPointer<DeviceConfigurationCubit> transfer(&context->holders->deviceConfigurationCubit());
-  QCoro::Task<> asking = confirmWriteDialog(configurationStateOf(*context), screen, transfer);
+  QCoro::Task<> asking =
+      confirmWriteDialog(configurationStateOf(*context), screen, transfer, QPointer<Router>(context->router));
   co_await std::move(asking);
 }
 
@@ -517,9 +520,9 @@ QWidget* HomeScreen::buildDeviceInfo(const SerialDevice& device) {
   auto* column = new QVBoxLayout(info);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
-  auto* name = new QLabel(device.name, info);
+  auto* name = new ElidedLabel(device.name, 1, info);
   name->setObjectName("deviceName");
-  name->setTextFormat(Qt::PlainText);
+  name->setToolTip(device.name);
   QFont font = name->font();
   font.setWeight(QFont::DemiBold);
   name->setFont(font);

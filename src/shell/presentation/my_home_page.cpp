@@ -236,7 +236,8 @@ void MyHomePage::installDefaultActions() {
     installedActions_.push_back(&slot);
   };
   install(a.writeConfiguration, [this] {
-    confirmWriteDialog(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit());
+    confirmWriteDialog(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit(),
+                       QPointer<Router>(context_.router));
   });
   install(a.readConfiguration, [this] {
     dialogForDownloadFirmwareFromDevice(configurationState(), QPointer<QWidget>(this), deviceConfigurationCubit());

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QToolButton>
 #include <QVariantAnimation>
 #include <cmath>
 #include <numbers>
@@ -40,71 +40,77 @@ void unhover(QWidget* w) {
 
 // ---- ControlledTreeView ----
 
-std::shared_ptr<ControlledTreeItem> node(QString text, ControlledTreeItems children = {}, bool expanded = false) {
+// A row item showing `text`, keyed by its own address.
+std::shared_ptr<ControlledTreeItem> node(QString text, ControlledTreeItems children = {}) {
   auto item = std::make_shared<ControlledTreeItem>();
-  item->text = std::move(text);
+  item->key = item.get();
+  item->makeRow = [text](QWidget* parent) -> QWidget* {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(text);
+    return label;
+  };
   item->children = std::move(children);
-  item->expanded = expanded;
   return item;
+}
+
+// Double-clicks the row's content, as the user does; the tree rebuilds once the click is over.
+void doubleClickRow(ControlledTreeView& tree, const ControlledTreeItem& item) {
+  QWidget* row = tree.rowFor(item.key);
+  ASSERT_TRUE(row);
+  auto* content = row->findChild<QLabel*>();
+  ASSERT_TRUE(content);
+  QTest::mouseDClick(content, Qt::LeftButton, {}, content->rect().center());
+  QApplication::processEvents();
 }
 
 TEST(ControlledTreeView, DoubleClickTogglesBranchesAndLeavesLeavesAlone) {
   auto leaf = node("Pin 3");
-  auto branch = node("Inputs", {leaf, node("Pin 4")}, true);
+  auto branch = node("Inputs", {leaf, node("Pin 4")});
   auto closed = node("Outputs", {node("Pin 9")});
-  auto items = std::make_shared<ControlledTreeItems>(ControlledTreeItems{branch, closed});
-  ControlledTreeView tree(items);
+  ControlledTreeView tree;
+  tree.setItems({branch, closed});
+  tree.setExpanded(branch->key, true);
   tree.resize(300, 300);
   tree.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-  QTreeView* view = tree.view();
-  auto doubleClick = [&](const std::shared_ptr<ControlledTreeItem>& item) {
-    const QModelIndex index = tree.controller()->indexOf(item.get());
-    ASSERT_TRUE(index.isValid());
-    const QPoint at = view->visualRect(index).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-  };
-  EXPECT_TRUE(view->isExpanded(tree.controller()->indexOf(branch.get())));
-  doubleClick(leaf);
-  EXPECT_FALSE(leaf->expanded);
-  EXPECT_TRUE(branch->expanded);
-  doubleClick(branch);
-  EXPECT_FALSE(branch->expanded);
-  EXPECT_FALSE(view->isExpanded(tree.controller()->indexOf(branch.get())));
-  doubleClick(closed);
-  EXPECT_TRUE(closed->expanded);
-  EXPECT_TRUE(view->isExpanded(tree.controller()->indexOf(closed.get())));
+  QSignalSpy changed(&tree, &ControlledTreeView::expansionChanged);
+
+  doubleClickRow(tree, *leaf);
+  EXPECT_TRUE(tree.isExpanded(branch->key));
+  EXPECT_FALSE(tree.isExpanded(leaf->key));
+  EXPECT_EQ(changed.count(), 0) << "a leaf has nothing to open";
+
+  doubleClickRow(tree, *branch);
+  EXPECT_FALSE(tree.isExpanded(branch->key));
+  EXPECT_FALSE(tree.rowFor(leaf->key)) << "the rows below a closed branch are gone";
+
+  doubleClickRow(tree, *closed);
+  EXPECT_TRUE(tree.isExpanded(closed->key));
+  EXPECT_TRUE(tree.rowFor(closed->children.front()->key));
+  EXPECT_EQ(changed.count(), 2);
+
+  // The arrow does the same as the double click.
+  auto* arrow = tree.rowFor(closed->key)->findChild<QToolButton*>();
+  ASSERT_TRUE(arrow);
+  QTest::mouseClick(arrow, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(tree.isExpanded(closed->key));
 }
 
-TEST(ControlledTreeView, ControllerIsKeptForTheSameListObjectOnly) {
-  auto a = node("A", {node("A1")});
-  auto items = std::make_shared<ControlledTreeItems>(ControlledTreeItems{a});
-  ControlledTreeView tree(items);
-  TreeController* first = tree.controller();
-  tree.toggleExpand(a.get());
-  tree.setItems(items);
-  EXPECT_EQ(tree.controller(), first);
-  EXPECT_TRUE(a->expanded) << "expansion lives in the items";
-  tree.setItems(std::make_shared<ControlledTreeItems>(*items));
-  EXPECT_NE(tree.controller(), first);
-  EXPECT_TRUE(tree.view()->isExpanded(tree.controller()->indexOf(a.get())));
-}
-
-TEST(ControlledTreeView, ClickRunsWhatTheItemCarries) {
-  int pressed = 0;
-  auto a = node("A");
-  a->onPressed = [&] { ++pressed; };
-  auto b = node("B");
-  b->selected = true;
-  ControlledTreeView tree(std::make_shared<ControlledTreeItems>(ControlledTreeItems{a, b}));
-  tree.resize(300, 200);
-  tree.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
-  EXPECT_TRUE(tree.view()->selectionModel()->isSelected(tree.controller()->indexOf(b.get())));
-  QTest::mouseClick(tree.view()->viewport(), Qt::LeftButton, {},
-                    tree.view()->visualRect(tree.controller()->indexOf(a.get())).center());
-  EXPECT_EQ(pressed, 1);
+TEST(ControlledTreeView, OpenRowsStayOpenForNewItemsOfTheSameKeys) {
+  ControlledTreeView tree;
+  auto first = node("A", {node("A1")});
+  tree.setItems({first});
+  tree.toggleExpand(*first);
+  EXPECT_TRUE(tree.isExpanded(first->key));
+  // Items made afresh, the same key.
+  auto again = node("A", {node("A1")});
+  again->key = first->key;
+  tree.setItems({again});
+  EXPECT_TRUE(tree.isExpanded(again->key));
+  EXPECT_TRUE(tree.rowFor(again->children.front()->key));
+  tree.toggleExpand(*again->children.front());
+  EXPECT_FALSE(tree.isExpanded(again->children.front()->key)) << "a leaf stays as it is";
 }
 
 // ---- ActionTileButton ----

@@ -90,12 +90,17 @@ TEST_P(ControlScreenshots, Gallery) {
   rings->addWidget(new CircularGradientProgress(1.0, QString("Done")), 0, Qt::AlignCenter);
   grid->addWidget(overlay, 0, 1, 4, 1);
 
-  auto leaf = std::make_shared<ControlledTreeItem>(ControlledTreeItem{"Analog input 1", {}, false, true, false, {}});
-  auto loading = std::make_shared<ControlledTreeItem>(ControlledTreeItem{"CAN bus 1", {}, false, false, true, {}});
-  auto inputs = std::make_shared<ControlledTreeItem>(
-      ControlledTreeItem{"Inputs", {leaf, std::make_shared<ControlledTreeItem>(ControlledTreeItem{"Speed sensor", {}, false, false, false, {}})},
-                         true, false, false, {}});
-  auto tree = new ControlledTreeView(std::make_shared<ControlledTreeItems>(ControlledTreeItems{inputs, loading}));
+  const auto treeRow = [](QString text, ControlledTreeItems children = {}) {
+    auto item = std::make_shared<ControlledTreeItem>();
+    item->key = item.get();
+    item->makeRow = [text](QWidget* parent) -> QWidget* { return new QLabel(text, parent); };
+    item->children = std::move(children);
+    return item;
+  };
+  auto inputs = treeRow("Inputs", {treeRow("Analog input 1"), treeRow("Speed sensor")});
+  auto tree = new ControlledTreeView;
+  tree->setItems({inputs, treeRow("CAN bus 1", {treeRow("Bit rate")})});
+  tree->setExpanded(inputs->key, true);
   tree->setFixedSize(260, 200);
   grid->addWidget(tree, 0, 2, 3, 1);
   auto* flyout = new MultiSelectFlyout({"Gear", "Engine speed", "Output shaft speed", "Oil temperature"},

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "components/controls/action_tile_button.h"
+#include "components/controls/elided_label.h"
 #include "components/controls/info_bar.h"
 #include "components/dialogs/content_dialog.h"
 #include "components/window/app_window.h"
@@ -215,7 +216,7 @@ TEST_P(HomeWindow, ListsTheUnitConnectsReadsAndDisconnects) {
   EXPECT_FALSE(screen()->actionBar());
   ASSERT_TRUE(screen()->deviceArea()->findChild<QLabel*>("availableDevicesHeading"));
   QStringList lines;
-  for (auto* label : tile->findChildren<QLabel*>()) lines << label->text();
+  for (auto* label : tile->findChildren<ElidedLabel*>()) lines << label->text();
   EXPECT_TRUE(lines.contains("Serial: ZOZ1")) << lines.join('|').toStdString();
   EXPECT_TRUE(lines.contains("Port: USB serial"));
   EXPECT_TRUE(lines.contains("Manufacturer: Maker"));
@@ -323,6 +324,34 @@ TEST_P(HomeWindow, UnitTileGoesOverBetweenConnectedAndNot) {
   EXPECT_EQ(seen[before].startHint, connectedSize);
   EXPECT_TRUE(heightsSorted(before, false)) << "it shrinks steadily";
   ASSERT_TRUE(waitUntil([&] { return seen.back().tile->size() == listSize; }));
+}
+
+// A unit whose port, maker and product names are long: the names end in an ellipsis and the
+// tile's button stays whole, in the list and once connected.
+TEST_P(HomeWindow, LongUnitNamesAreCutAndTheButtonStaysWhole) {
+  start();
+  const QString longText = "USB serial device on the rear hub of the calibration bench, port 7";
+  enumerator->plugUnit(*unit, {unit->portName(), longText, unit->identity().vendorId, unit->identity().productId, kSerial,
+                               "Transmission control unit, bench sample " + longText, "Maker of " + longText});
+  const auto buttonWhole = [&](const char* state) {
+    DeviceTile* tile = screen()->deviceTile(kSerial);
+    ASSERT_TRUE(tile);
+    QPushButton* button = tile->connectButton();
+    ASSERT_TRUE(waitUntil([&] { return tile->isVisible() && !tile->isSwitching() && tile->size() == tile->naturalSize(); }));
+    const QRect inTile(button->mapTo(tile, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(tile->rect().contains(inTile)) << state << ": the button is cut by the tile's edge";
+    EXPECT_GE(button->width(), button->sizeHint().width()) << state;
+    bool elided = false;
+    for (auto* line : tile->findChildren<ElidedLabel*>())
+      elided |= line->text().contains(longText) && line->visibleLines().value(0).endsWith(QChar(0x2026));
+    EXPECT_TRUE(elided) << state << ": long names end in an ellipsis";
+  };
+  ASSERT_TRUE(waitUntil([&] { return screen()->deviceTile(kSerial) != nullptr; }));
+  buttonWhole("list");
+  connectUnit();
+  buttonWhole("connected");
+  EXPECT_EQ(screen()->deviceTile(kSerial)->connectButton()->text(), "Disconnect");
+  shot("connected_long_names");
 }
 
 TEST_P(HomeWindow, PickerRowsChangeTheirLookGradually) {

@@ -194,7 +194,7 @@ void CustomOutputsPanel::editChannel(CanbusOutput* output) {
     device->setItemName(name);
     if (aliasRef) aliasRef->setText(device->itemName());
   };
-  auto* tree = new ParameterTreeView;
+  auto* tree = new ControlledTreeView;
   tree->setObjectName(QStringLiteral("canSignalTree"));
   // The look's highlight, faint enough to read the rows on.
   QColor fill = palette().color(QPalette::Highlight);

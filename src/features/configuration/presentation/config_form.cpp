@@ -234,9 +234,9 @@ void applyFormStyle(QWidget* widget) {
 // ---- parameter trees -------------------------------------------------------------------------
 
 QWidget* makeParameterTree(const ParameterTreeRequest& request, QWidget* parent) {
-  auto* tree = new ParameterTreeView(parent);
+  auto* tree = new ControlledTreeView(parent);
   tree->setObjectName(QStringLiteral("parameterTree"));
-  ParameterTreeItems items;
+  ControlledTreeItems items;
   if (request.parent) {
     const QColor fill = neutralRowFill();
     const auto& children = request.parent->children();

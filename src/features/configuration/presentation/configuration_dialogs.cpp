@@ -81,12 +81,11 @@ std::vector<Choice> readProblemsChoices() {
 }
 
 // Controller parameters that still point to deleted inputs or outputs: the user sees them
-// and goes on only with "Write Anyway". The write dialog knows no router, so a chosen
-// finding just closes the question.
-QCoro::Task<bool> controllerAssignmentsAccepted(QPointer<QWidget> context, std::shared_ptr<ConfigDeserialize> config) {
+// and goes on only with "Write Anyway"; a chosen finding opens its parameter through `router`.
+QCoro::Task<bool> controllerAssignmentsAccepted(QPointer<QWidget> context, std::shared_ptr<ConfigDeserialize> config,
+                                                QPointer<Router> router) {
   const QString confirmText = QStringLiteral("Write Anyway");
-  const QPointer<Router> noRouter;
-  const bool accepted = co_await showInvalidControllerAssignmentsDialog(context, config, confirmText, noRouter);
+  const bool accepted = co_await showInvalidControllerAssignmentsDialog(context, config, confirmText, router);
   co_return accepted;
 }
 
@@ -170,10 +169,10 @@ QCoro::Task<bool> confirmWriteDespiteReadProblems(QPointer<QWidget> context, std
 }
 
 QCoro::Task<> confirmWriteDialog(const ConfigurationState& state, QPointer<QWidget> context,
-                                 QPointer<DeviceConfigurationCubit> cubit) {
+                                 QPointer<DeviceConfigurationCubit> cubit, QPointer<Router> router) {
   const std::shared_ptr<ConfigDeserialize> config = ConfigurationStateX::config(state);
   if (!config) co_return;
-  const bool assignmentsAccepted = co_await controllerAssignmentsAccepted(context, config);
+  const bool assignmentsAccepted = co_await controllerAssignmentsAccepted(context, config, router);
   if (!assignmentsAccepted || !context) co_return;
   const bool problemsAccepted = co_await confirmWriteDespiteReadProblems(context, config);
   if (!problemsAccepted || !context) co_return;

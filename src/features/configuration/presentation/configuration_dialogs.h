@@ -14,6 +14,7 @@ namespace oskro {
 
 class ConfigDeserialize;
 class DeviceConfigurationCubit;
+class Router;
 
 // The confirmations that start a transfer of DeviceConfigurationCubit. Each opens a modal
 // dialog over the window of `context`; Escape closes it with no result. They show nothing
@@ -39,11 +40,11 @@ QCoro::Task<> confirmEraseDialog(const ConfigurationState& state, QPointer<QWidg
                                  QPointer<DeviceConfigurationCubit> cubit);
 
 // "Write Configuration" for the loaded configuration (nothing opens without one): the
-// controller assignment check first, then, for a configuration that was read with problems
+// controller assignment check first (a chosen finding sends `router` to its parameter), then, for a configuration that was read with problems
 // (left-out elements, wrong checksum), a question whether to write it anyway, then "Write
 // Only" or "Write & Reboot", which restarts the unit only after the write succeeded.
 QCoro::Task<> confirmWriteDialog(const ConfigurationState& state, QPointer<QWidget> context,
-                                 QPointer<DeviceConfigurationCubit> cubit);
+                                 QPointer<DeviceConfigurationCubit> cubit, QPointer<Router> router);
 
 // Asks whether to write a configuration that was read with problems; true to go on. Opens
 // nothing and gives true for a configuration without problems.

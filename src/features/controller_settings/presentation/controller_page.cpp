@@ -20,6 +20,7 @@
 #include "components/controls/progress_ring.h"
 #include "components/dialogs/content_dialog.h"
 #include "components/dialogs/dialog_end.h"
+#include "components/controls/hover_icon_button.h"
 #include "components/icons/icons.h"
 #include "components/params/param_editor.h"
 #include "components/theme/theme_colors.h"
@@ -398,15 +399,13 @@ QWidget* ControllerTreeView::buildFormRow(int controller, ControllerParameters& 
               parameter.parameterType() == ParameterKind::outputDevice) &&
              parameter.deviceValue()) {
     IODevice* device = parameter.deviceValue();
-    auto* edit = new QToolButton(row);
+    auto* edit = new HoverIconButton(Icon::edit, 10, 25, std::nullopt, nullptr, row);
     edit->setObjectName(QStringLiteral("editDevice"));
-    edit->setAutoRaise(true);
-    edit->setIcon(themedIcon(Icon::edit, ThemeColors::current().text));
     edit->setToolTip(QStringLiteral("Edit ") + device->itemName());
-    connect(edit, &QToolButton::clicked, this, [this, device = QPointer<IODevice>(device)] {
+    connect(edit, &QAbstractButton::clicked, this, [this, device = QPointer<IODevice>(device)] {
       if (device) openDeviceDialog(device);
     });
-    line->addWidget(edit);
+    line->addWidget(edit, 0, Qt::AlignVCenter);
   }
   if (focusedController_ == controller && focusedPath_ == path) {
     row->setProperty("focused", true);
@@ -484,7 +483,7 @@ void ControllerTreeView::openDeviceDialog(IODevice* device) {
   box->setWidgetResizable(true);
   box->setFixedHeight(420);
   box->setMinimumWidth(560);
-  auto* tree = new ParameterTreeView;
+  auto* tree = new ControlledTreeView;
   const QList<ConnectorPin> pins =
       config_->deviceType.connectors.isEmpty() ? QList<ConnectorPin>{} : config_->deviceType.connectors.first().pins;
   const QColor fill = neutralRowFill();

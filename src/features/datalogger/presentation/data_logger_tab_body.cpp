@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "components/controls/overflow_command_bar.h"
 #include "components/controls/progress_ring.h"
 #include "components/dialogs/confirmation_dialog.h"
 #include "components/dialogs/dialog_end.h"
@@ -80,20 +80,10 @@ DataLoggerTabBody::DataLoggerTabBody(DataLoggerScreen& screen, Context context, 
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  // The toolbar scrolls sideways when its items do not fit.
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName(QStringLiteral("dataLoggerToolbar"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setFixedHeight(44);
-  toolbar_ = new QWidget(scroll);
-  toolbarRow_ = new QHBoxLayout(toolbar_);
-  toolbarRow_->setContentsMargins(4, 2, 4, 2);
-  toolbarRow_->setSpacing(2);
-  scroll->setWidget(toolbar_);
-  column->addWidget(scroll);
+  // The commands that do not fit move into the toolbar's overflow menu.
+  toolbar_ = new OverflowCommandBar(this);
+  toolbar_->setObjectName(QStringLiteral("dataLoggerToolbar"));
+  column->addWidget(toolbar_);
 
   openingSpin_ = new QTimer(this);
   // The same turning speed as the application's other rings, at half their frame rate: each
@@ -112,7 +102,7 @@ DataLoggerTabBody::DataLoggerTabBody(DataLoggerScreen& screen, Context context, 
     rate_->setObjectName(QStringLiteral("refreshRate"));
     for (int hz : DataLoggerScreen::kRefreshRates) rate_->addItem(QStringLiteral("%1 Hz").arg(hz), hz);
     connect(rate_, &QComboBox::activated, this, [this](int i) { screen_.onRefreshRateChanged(rate_->itemData(i).toInt()); });
-    toolbarRow_->addWidget(rate_);
+    toolbar_->addPinned(rate_);
   }
   addSeparator();
   addItem(QStringLiteral("openLogs"), Icon::folderOpen, QStringLiteral("Open Logs"),
@@ -132,7 +122,6 @@ DataLoggerTabBody::DataLoggerTabBody(DataLoggerScreen& screen, Context context, 
   addItem(QStringLiteral("zoomOut"), Icon::zoomOut, QStringLiteral("Zoom Out"), [this] { zoomOut(); });
   addItem(QStringLiteral("zoomIn"), Icon::zoomIn, QStringLiteral("Zoom In"), [this] { zoomIn(); });
   addItem(QStringLiteral("scaleAxis"), Icon::aspectRatio, QStringLiteral("Scale Axis"), [this] { toggleAxisScaling(); });
-  toolbarRow_->addStretch(1);
   column->addSpacing(8);
 
   if (live) {
@@ -252,7 +241,7 @@ QToolButton* DataLoggerTabBody::addItem(const QString& name, Icon icon, const QS
   b->setIconSize(QSize(18, 18));
   b->setProperty("glyph", static_cast<int>(icon));
   connect(b, &QToolButton::clicked, this, std::move(action));
-  toolbarRow_->addWidget(b);
+  toolbar_->addCommand(b);
   items_[name] = b;
   return b;
 }
@@ -261,7 +250,7 @@ void DataLoggerTabBody::addSeparator() {
   auto* line = new QFrame(toolbar_);
   line->setFrameShape(QFrame::VLine);
   line->setFixedHeight(24);
-  toolbarRow_->addWidget(line);
+  toolbar_->addSeparator(line);
 }
 
 QToolButton* DataLoggerTabBody::toolbarItem(const QString& objectName) const {

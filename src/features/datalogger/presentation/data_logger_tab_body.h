@@ -22,6 +22,7 @@ class DataLoggerCubit;
 class DataLoggerScreen;
 class LivePlotTabStrip;
 class MultiSplitColumn;
+class OverflowCommandBar;
 class SharedViewportController;
 struct PlotSpec;
 
@@ -78,8 +79,7 @@ class DataLoggerTabBody : public QWidget {
 
   DataLoggerScreen& screen_;
   Context context_;
-  QWidget* toolbar_;
-  QHBoxLayout* toolbarRow_;
+  OverflowCommandBar* toolbar_;
   std::map<QString, QToolButton*> items_;
   QComboBox* rate_ = nullptr;
   LivePlotTabStrip* strip_ = nullptr;

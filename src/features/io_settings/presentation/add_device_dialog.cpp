@@ -123,14 +123,14 @@ void AddDeviceDialog::showSelected() {
   };
   QColor fill = palette().color(QPalette::WindowText);
   fill.setAlphaF(0.05f);
-  ParameterTreeItems items;
+  ControlledTreeItems items;
   DeviceParameter* root = selected_->deviceParameter();
   for (int i = 0; i < root->childCount(); ++i)
     items.push_back(ParameterTreeItemBuilder::build(fill, i, &request_.configuration->ioDeviceModel(), onRename,
                                                     root->child(i), pins,
                                                     {.isTopLevel = true, .onRemove = {}, .removable = false}));
   QSet<const void*> open = tree_ ? tree_->expandedKeys() : QSet<const void*>{};
-  tree_ = new ParameterTreeView;
+  tree_ = new ControlledTreeView;
   tree_->setExpandedKeys(open);
   tree_->setItems(std::move(items));
   delete treeBox_->takeWidget();

@@ -21,7 +21,7 @@ namespace oskro {
 class CanbusPresetFactory;
 class CanbusPresetJson;
 class ControllerParameters;
-class ParameterTreeView;
+class ControlledTreeView;
 class ProgressRing;
 
 // "Add <tab label>": a kind (or, on the preset tab, a network and a preset), its
@@ -38,7 +38,7 @@ class AddDeviceDialog : public ContentDialog {
   QComboBox* networkCombo() const { return networkCombo_; }
   QComboBox* presetCombo() const { return presetCombo_; }
   QLineEdit* aliasBox() const { return alias_; }
-  ParameterTreeView* treeView() const { return tree_; }
+  ControlledTreeView* treeView() const { return tree_; }
   IODevice* selectedDevice() const { return selected_; }
   bool presetsReady() const { return presetsReady_; }
 
@@ -75,7 +75,7 @@ class AddDeviceDialog : public ContentDialog {
   ProgressRing* ring_ = nullptr;
   QLineEdit* alias_ = nullptr;
   QScrollArea* treeBox_ = nullptr;
-  ParameterTreeView* tree_ = nullptr;
+  ControlledTreeView* tree_ = nullptr;
 };
 
 // Opens the dialog over the context's window and returns at once.

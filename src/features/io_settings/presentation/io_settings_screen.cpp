@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "components/controls/elided_label.h"
 #include "components/controls/progress_ring.h"
+#include "components/controls/hover_icon_button.h"
 #include "components/icons/icons.h"
 #include "components/theme/theme_colors.h"
 #include "features/configuration/domain/configuration_cubit.h"
@@ -38,12 +38,10 @@ QLabel* centredText(const QString& text, QWidget* parent) {
   return label;
 }
 
-QToolButton* headerButton(Icon icon, const QString& tip, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setIcon(themedIcon(icon, ThemeColors::current().text));
-  button->setIconSize({18, 18});
+// A round button of the tab's header line.
+HoverIconButton* headerButton(Icon icon, const QString& tip, QWidget* parent) {
+  auto* button = new HoverIconButton(icon, 10, 25, std::nullopt, nullptr, parent);
   button->setToolTip(tip);
-  button->setAutoRaise(true);
   return button;
 }
 
@@ -196,7 +194,7 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
   std::shared_ptr<ConfigDeserialize> config = config_;
   if (category.type == DeviceType::input) {
     auto* import = headerButton(Icon::upload, QStringLiteral("Import CANX file"), body);
-    connect(import, &QToolButton::clicked, this, [this, config] {
+    connect(import, &QAbstractButton::clicked, this, [this, config] {
       [](QPointer<DeviceTreeView> self, std::shared_ptr<ConfigDeserialize> c) -> QCoro::Task<> {
         const bool imported = co_await importCanxFile(self.data(), c);
         if (imported && self) self->rebuild();
@@ -206,7 +204,7 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
     importButton_ = import;
   }
   auto* add = headerButton(Icon::add, QStringLiteral("Add ") + category.emptyLabel, body);
-  connect(add, &QToolButton::clicked, this, [this, config, category] {
+  connect(add, &QAbstractButton::clicked, this, [this, config, category] {
     QPointer<DeviceTreeView> self(this);
     showAddDeviceDialog(this, AddRequest{config, category.tabLabel, category.type, [self] {
                                            if (self) self->scheduleRebuild();
@@ -249,7 +247,7 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
     if (self) self->removeDevice(root);
   };
   const QColor fill = neutralRowFill();
-  ParameterTreeItems items;
+  ControlledTreeItems items;
   for (int row = 0; row < static_cast<int>(entries.size()); ++row) {
     const CategoryEntry& entry = entries[static_cast<size_t>(row)];
     if (entry.kind == CategoryEntry::Kind::device) {
@@ -258,7 +256,7 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
                                                       {.isTopLevel = true, .onRemove = onRemove, .removable = true}));
       continue;
     }
-    auto group = std::make_shared<ParameterTreeItem>();
+    auto group = std::make_shared<ControlledTreeItem>();
     group->key = entry.device;
     IODevice* device = entry.device;
     const bool canx = entry.kind == CategoryEntry::Kind::canxGroup;
@@ -301,10 +299,10 @@ QWidget* DeviceTreeView::buildTabBody(int index) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // The tree keeps its open rows over rebuilds of this view.
-  tree_ = new ParameterTreeView;
+  tree_ = new ControlledTreeView;
   tree_->setExpandedKeys(expanded_[index]);
   tree_->setItems(std::move(items));
-  connect(tree_, &ParameterTreeView::expansionChanged, this,
+  connect(tree_, &ControlledTreeView::expansionChanged, this,
           [this, index, tree = tree_] { expanded_[index] = tree->expandedKeys(); });
   scroll->setWidget(tree_);
   column->addWidget(scroll, 1);

@@ -19,7 +19,7 @@ namespace oskro {
 class ConfigDeserialize;
 class ConfigurationCubit;
 class DeviceParameter;
-class ParameterTreeView;
+class ControlledTreeView;
 
 // The notice of the configuration pages while nothing is loaded.
 QString noConfigurationNotice();
@@ -67,7 +67,7 @@ class DeviceTreeView : public QWidget {
   void rebuild();
 
   const QList<CategoryTab*>& tabs() const { return tabs_; }
-  ParameterTreeView* treeView() const { return tree_; }     // null when the tab is empty
+  ControlledTreeView* treeView() const { return tree_; }     // null when the tab is empty
   QWidget* emptyBox() const { return emptyBox_; }           // null when the tab lists devices
   QAbstractButton* addButton() const { return addButton_; }
   QAbstractButton* importButton() const { return importButton_; }  // Inputs tab only
@@ -84,7 +84,7 @@ class DeviceTreeView : public QWidget {
   int selectedTabIndex_ = 0;
   QWidget* content_ = nullptr;
   QList<CategoryTab*> tabs_;
-  ParameterTreeView* tree_ = nullptr;
+  ControlledTreeView* tree_ = nullptr;
   QWidget* emptyBox_ = nullptr;
   QAbstractButton* addButton_ = nullptr;
   QAbstractButton* importButton_ = nullptr;

@@ -57,7 +57,8 @@ InfoBarSeverity severityOf(NotificationType type) {
 // The save and the discard of pending maps, shown on this screen.
 class ScreenForPendingMaps final : public PendingMapsScreen {
  public:
-  explicit ScreenForPendingMaps(QPointer<QWidget> screen) : screen_(std::move(screen)) {}
+  ScreenForPendingMaps(QPointer<QWidget> screen, QPointer<Router> router)
+      : screen_(std::move(screen)), router_(std::move(router)) {}
   bool isShown() const override { return screen_ && screen_->isVisible(); }
   void showNotice(NotificationType type, const QString& title, const QString& text) override {
     if (screen_) InfoBar::showOn(screen_, text.isEmpty() ? title : title + QStringLiteral(": ") + text, severityOf(type));
@@ -66,7 +67,7 @@ class ScreenForPendingMaps final : public PendingMapsScreen {
     if (screen_) screen_->update();
   }
   QCoro::Task<bool> confirmControllerAssignments(std::shared_ptr<ConfigDeserialize> config, QString confirmText) override {
-    co_return co_await showInvalidControllerAssignmentsDialog(screen_, config, confirmText, nullptr);
+    co_return co_await showInvalidControllerAssignmentsDialog(screen_, config, confirmText, router_);
   }
   QCoro::Task<bool> confirmWriteDespiteReadProblems(std::shared_ptr<ConfigDeserialize> config) override {
     co_return co_await oskro::confirmWriteDespiteReadProblems(screen_, config);
@@ -74,6 +75,7 @@ class ScreenForPendingMaps final : public PendingMapsScreen {
 
  private:
   QPointer<QWidget> screen_;
+  QPointer<Router> router_;
 };
 
 // The panels of the workspace, built by the screen that shows them; none once it is gone.
@@ -490,13 +492,14 @@ void MapTuningScreen::savePending() {
   auto unit = std::make_shared<DeviceConfigurationUnit>(device, [configuration] {
     return configuration ? ConfigurationStateX::config(configuration->state()) : nullptr;
   });
-  savePendingMaps(pending_, mapsOf(*config), std::make_shared<ScreenForPendingMaps>(QPointer<QWidget>(this)), unit);
+  auto screen = std::make_shared<ScreenForPendingMaps>(QPointer<QWidget>(this), QPointer<Router>(holders_.router));
+  savePendingMaps(pending_, mapsOf(*config), std::move(screen), unit);
 }
 
 void MapTuningScreen::discardPending() {
   auto config = loadedConfiguration();
   if (!config) return;
-  ScreenForPendingMaps screen{QPointer<QWidget>(this)};
+  ScreenForPendingMaps screen{QPointer<QWidget>(this), QPointer<Router>(holders_.router)};
   discardPendingMaps(*pending_, mapsOf(*config), screen);
 }
 

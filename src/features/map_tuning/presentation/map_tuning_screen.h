@@ -27,6 +27,7 @@ class DockHostView;
 class MapDataTableModel;
 class MapTuningCubit;
 class MapTuningPendingChangesController;
+class Router;
 class SerialDeviceCubit;
 struct MapTuningState;
 
@@ -49,6 +50,8 @@ class MapTuningScreen : public QWidget {
     ConfigurationCubit* configuration = nullptr;
     DeviceConfigurationCubit* deviceConfiguration = nullptr;
     SerialDeviceCubit* serialDevice = nullptr;
+    // Where a finding of the controller assignment check leads; none leaves it at closing.
+    Router* router = nullptr;
     MapTuningCustomScreens customScreens;
   };
   explicit MapTuningScreen(Holders holders, QWidget* parent = nullptr);

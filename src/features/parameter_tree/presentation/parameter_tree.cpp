@@ -19,7 +19,6 @@
 namespace oskro {
 
 namespace {
-constexpr int kIndent = 18;
 const QColor kDeleteRest(0xA8, 0x00, 0x00);
 const QColor kToolkitRed(0xE8, 0x11, 0x23);
 
@@ -94,178 +93,22 @@ void CircleDeleteButton::leaveEvent(QEvent* event) {
 
 // ---------------------------------------------------------------------------------------
 
-ParameterTreeView::ParameterTreeView(QWidget* parent) : QWidget(parent) {
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-}
-
-void ParameterTreeView::setItems(ParameterTreeItems items) {
-  items_ = std::move(items);
-  rebuild();
-}
-
-void ParameterTreeView::setExpanded(const void* key, bool expanded) {
-  if (expanded == expanded_.contains(key)) return;
-  if (expanded)
-    expanded_.insert(key);
-  else
-    expanded_.remove(key);
-  rebuild();
-  emit expansionChanged();
-}
-
-void ParameterTreeView::expandAll() {
-  const std::function<void(const ParameterTreeItems&)> open = [&](const ParameterTreeItems& items) {
-    for (const auto& item : items) {
-      if (item->children.empty()) continue;
-      expanded_.insert(keyOf(*item));
-      open(item->children);
-    }
-  };
-  open(items_);
-  rebuild();
-  emit expansionChanged();
-}
-
-QWidget* ParameterTreeView::rowFor(const void* key) {
-  const auto it = rows_.constFind(key);
-  if (it == rows_.constEnd()) return nullptr;
-  Line& line = lines_[*it];
-  if (!line.built) build(line);
-  return line.widget;
-}
-
-bool ParameterTreeView::isRowBuilt(const void* key) const {
-  const auto it = rows_.constFind(key);
-  return it != rows_.constEnd() && lines_[*it].built;
-}
-
-void ParameterTreeView::rebuild() {
-  rows_.clear();
-  lines_.clear();
-  if (body_) {
-    layout()->removeWidget(body_);
-    body_->hide();
-    body_->deleteLater();
-  }
-  body_ = new QWidget(this);
-  auto* column = new QVBoxLayout(body_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  addRows(column, items_, 0);
-  column->addStretch(1);
-  layout()->addWidget(body_);
-  scheduleFill();
-}
-
-void ParameterTreeView::addRows(QVBoxLayout* column, const ParameterTreeItems& items, int depth) {
-  for (const auto& item : items) {
-    const void* key = keyOf(*item);
-    auto* widget = new QWidget(body_);
-    // Rows keep their height; the view scrolls instead of squeezing them.
-    widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    rows_.insert(key, lines_.size());
-    lines_.push_back({widget, item.get(), key, depth, false});
-    if (lines_.size() <= static_cast<size_t>(kEagerRows))
-      build(lines_.back());
-    else
-      widget->setFixedHeight(placeholderHeight_);
-    column->addWidget(widget);
-    if (expanded_.contains(key)) addRows(column, item->children, depth + 1);
-  }
-}
-
-void ParameterTreeView::build(Line& entry) {
-  entry.built = true;
-  QWidget* line = entry.widget;
-  const ParameterTreeItem* item = entry.item;
-  const void* key = entry.key;
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(entry.depth * kIndent, 0, 0, 0);
-  row->setSpacing(2);
-  auto* arrow = new QToolButton(line);
-  arrow->setAutoRaise(true);
-  arrow->setFixedSize(20, 20);
-  const bool open = expanded_.contains(key);
-  if (item->children.empty()) {
-    arrow->setEnabled(false);
-    arrow->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-  } else {
-    const ThemeColors colors = ThemeColors::current();
-    arrow->setIcon(themedIcon(open ? Icon::chevronDown : Icon::chevronRight, colors.secondaryText));
-    arrow->setToolTip(open ? QStringLiteral("Collapse") : QStringLiteral("Expand"));
-    connect(arrow, &QToolButton::clicked, this, [this, key, open] {
-      // Rebuilding deletes this button: do it once the click is over.
-      QMetaObject::invokeMethod(this, [this, key, open] { setExpanded(key, !open); }, Qt::QueuedConnection);
-    });
-  }
-  row->addWidget(arrow, 0, Qt::AlignVCenter);
-  QWidget* content = item->makeRow ? item->makeRow(line) : new QWidget(line);
-  row->addWidget(content, 1);
-  // A row is as tall as its styled controls ask; the names wrap by width, which a scroll
-  // area does not ask for: hold the height.
-  line->ensurePolished();
-  line->setMinimumHeight(0);
-  line->setMaximumHeight(QWIDGETSIZE_MAX);
-  line->setMinimumHeight(line->sizeHint().height());
-  if (entry.depth == 0 && &entry == &lines_.front()) placeholderHeight_ = line->minimumHeight();
-}
-
-void ParameterTreeView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  scheduleFill();
-}
-
-void ParameterTreeView::moveEvent(QMoveEvent* event) {
-  QWidget::moveEvent(event);
-  scheduleFill();
-}
-
-void ParameterTreeView::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  scheduleFill();
-}
-
-void ParameterTreeView::scheduleFill() {
-  if (fillQueued_ || lines_.size() <= static_cast<size_t>(kEagerRows)) return;
-  fillQueued_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        fillQueued_ = false;
-        fillVisible();
-      },
-      Qt::QueuedConnection);
-}
-
-void ParameterTreeView::fillVisible() {
-  if (!isVisible() || !body_) return;
-  const QRect seen = visibleRegion().boundingRect();
-  if (seen.isEmpty()) return;
-  // A quarter of a screen above and below what is seen, so that scrolling finds rows ready.
-  const QRect wanted = seen.adjusted(0, -seen.height() / 4, 0, seen.height() / 4);
-  const QPoint offset = body_->pos();
-  for (Line& line : lines_)
-    if (!line.built && line.widget->geometry().translated(offset).intersects(wanted)) build(line);
-}
-
 // ---------------------------------------------------------------------------------------
 
-std::shared_ptr<ParameterTreeItem> ParameterTreeItemBuilder::build(QColor backgroundColor, int index,
+std::shared_ptr<ControlledTreeItem> ParameterTreeItemBuilder::build(QColor backgroundColor, int index,
                                                                    IODeviceModel* model, OnRename onRename,
                                                                    DeviceParameter* parameter,
                                                                    QList<ConnectorPin> pins, Options options) {
   return buildItem(backgroundColor, index, model, onRename, parameter, pins, options, true);
 }
 
-std::shared_ptr<ParameterTreeItem> ParameterTreeItemBuilder::buildItem(QColor backgroundColor, int index,
+std::shared_ptr<ControlledTreeItem> ParameterTreeItemBuilder::buildItem(QColor backgroundColor, int index,
                                                                        IODeviceModel* model, const OnRename& onRename,
                                                                        DeviceParameter* parameter,
                                                                        const QList<ConnectorPin>& pins,
                                                                        const Options& options, bool enabled) {
-  auto item = std::make_shared<ParameterTreeItem>();
-  item->parameter = parameter;
+  auto item = std::make_shared<ControlledTreeItem>();
+  item->key = parameter;
   enabled = enabled && parameterHints(parameter).editable;
   const bool topLevel = options.isTopLevel;
   item->makeRow = [=](QWidget* parent) -> QWidget* {

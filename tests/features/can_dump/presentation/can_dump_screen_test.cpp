@@ -899,15 +899,15 @@ TEST_P(CanWindowLooks, ExpertViewAndSidePanels) {
   screen()->outputsPanel()->editChannel(output);
   ContentDialog* channel = waitForDialog("Edit CAN Signal");
   ASSERT_TRUE(channel);
-  auto* tree = channel->findChild<ParameterTreeView*>("canSignalTree");
+  auto* tree = channel->findChild<ControlledTreeView*>("canSignalTree");
   ASSERT_TRUE(tree);
   // It opens with every setting in view: each row that has rows below it is open.
   int groups = 0;
-  const std::function<void(const ParameterTreeItems&)> expectOpen = [&](const ParameterTreeItems& items) {
+  const std::function<void(const ControlledTreeItems&)> expectOpen = [&](const ControlledTreeItems& items) {
     for (const auto& item : items) {
       if (item->children.empty()) continue;
       ++groups;
-      EXPECT_TRUE(tree->isExpanded(ParameterTreeView::keyOf(*item)));
+      EXPECT_TRUE(tree->isExpanded(ControlledTreeView::keyOf(*item)));
       expectOpen(item->children);
     }
   };

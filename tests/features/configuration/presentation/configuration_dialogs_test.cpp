@@ -229,7 +229,7 @@ TEST_F(ConfigurationDialogsTest, EraseAndRebootRestartsOnlyAfterASuccessfulErase
 
 TEST_F(ConfigurationDialogsTest, WriteWithoutAConfigurationOpensNothing) {
   auto run = std::make_shared<DialogRun<bool>>();
-  track(confirmWriteDialog(ConfigurationInitial{}, &context, &cubit), run);
+  track(confirmWriteDialog(ConfigurationInitial{}, &context, &cubit, nullptr), run);
   EXPECT_TRUE(run->done);
   EXPECT_FALSE(anyDialogShown());
 }
@@ -254,7 +254,7 @@ TEST_F(ConfigurationDialogsTest, WriteAsksAndWriteAndRebootRestartsOnlyAfterASuc
     const auto resetsBefore = count(cmd::Command::kReset);
     unit.refuseWrites(c.refuseAll ? 10 : 0);
     auto run = std::make_shared<DialogRun<bool>>();
-    track(confirmWriteDialog(loaded(), &context, &cubit), run);
+    track(confirmWriteDialog(loaded(), &context, &cubit, nullptr), run);
     auto* d = dialog("writeConfigDialog");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->title(), "Write Configuration");
@@ -277,7 +277,7 @@ TEST_F(ConfigurationDialogsTest, AConfigurationReadWithProblemsIsWrittenOnlyWhen
   config->checksumMismatch = true;
 
   auto declined = std::make_shared<DialogRun<bool>>();
-  track(confirmWriteDialog(loaded(), &context, &cubit), declined);
+  track(confirmWriteDialog(loaded(), &context, &cubit, nullptr), declined);
   auto* d = dialog("readProblemsDialog");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->title(), "Configuration read with problems");
@@ -291,7 +291,7 @@ TEST_F(ConfigurationDialogsTest, AConfigurationReadWithProblemsIsWrittenOnlyWhen
   EXPECT_TRUE(unit.commands().empty());
 
   auto accepted = std::make_shared<DialogRun<bool>>();
-  track(confirmWriteDialog(loaded(), &context, &cubit), accepted);
+  track(confirmWriteDialog(loaded(), &context, &cubit, nullptr), accepted);
   d = dialog("readProblemsDialog");
   ASSERT_NE(d, nullptr);
   d->button("Write Anyway")->click();
@@ -379,9 +379,9 @@ TEST_P(ConfigurationDialogScreenshots, Dialogs) {
   });
   shoot("backupRestoreDialog", [&] { return dialogFoBackupRestoreDevice(loaded(), &context, &cubit); });
   shoot("eraseConfigDialog", [&] { return confirmEraseDialog(loaded(), &context, &cubit); });
-  shoot("readProblemsDialog", [&] { return confirmWriteDialog(loaded(), &context, &cubit); });
+  shoot("readProblemsDialog", [&] { return confirmWriteDialog(loaded(), &context, &cubit, nullptr); });
   config->skippedElements.clear();
-  shoot("writeConfigDialog", [&] { return confirmWriteDialog(loaded(), &context, &cubit); });
+  shoot("writeConfigDialog", [&] { return confirmWriteDialog(loaded(), &context, &cubit, nullptr); });
   shoot("writeFailedDialog", [&] {
     return showWriteConfigurationFailedDialog(
         &context, &cubit, {config, "Exception: Error occuried during write configuration", true, "x"});

@@ -133,7 +133,7 @@ TEST_P(ControllerPageTest, FormRowsMarksAndTheDeviceDialog) {
   ASSERT_TRUE(waitUntil([&] { return tree()->twoColumns(); })) << "laid out at 1000 pixels";
   QWidget* pressure = tree()->rowFor("0:0,0");
   ASSERT_NE(pressure, nullptr);
-  auto* edit = pressure->findChild<QToolButton*>("editDevice");
+  auto* edit = pressure->findChild<QAbstractButton*>("editDevice");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->toolTip(), "Edit oil");
   QWidget* solenoid = tree()->rowFor("0:0,2");
@@ -141,7 +141,7 @@ TEST_P(ControllerPageTest, FormRowsMarksAndTheDeviceDialog) {
   auto* warning = solenoid->findChild<QLabel*>("invalidAssignment");
   ASSERT_NE(warning, nullptr);
   EXPECT_EQ(warning->toolTip(), "Invalid assignment. The selected I/O device was removed.");
-  EXPECT_EQ(solenoid->findChild<QToolButton*>("editDevice"), nullptr);
+  EXPECT_EQ(solenoid->findChild<QAbstractButton*>("editDevice"), nullptr);
   EXPECT_TRUE(solenoid->findChild<ParamEditor*>()->isTinted());
   // Leaves first, then the group tabs; a nested group is a bold header, never a tab.
   EXPECT_EQ(tree()->findChildren<CategoryTab*>("groupTab").size(), 2);
@@ -163,7 +163,7 @@ TEST_P(ControllerPageTest, FormRowsMarksAndTheDeviceDialog) {
   dialog->button("Save")->click();
   EXPECT_EQ(oil->itemName(), "oil temp");
   ASSERT_TRUE(waitUntil([&] {
-    auto* b = tree()->rowFor("0:0,0") ? tree()->rowFor("0:0,0")->findChild<QToolButton*>("editDevice") : nullptr;
+    auto* b = tree()->rowFor("0:0,0") ? tree()->rowFor("0:0,0")->findChild<QAbstractButton*>("editDevice") : nullptr;
     return b && b->toolTip() == "Edit oil temp";
   }));
 
@@ -267,7 +267,7 @@ TEST_P(ControllerPageTest, AutoConnectFillsControllerInputsFromPresets) {
   const QString key = QStringLiteral("%1:0,0").arg(f.config->controllerFactory().controllers().size() - 1);
   tree()->selectController(3);
   ASSERT_TRUE(waitUntil([&] { return tree()->rowFor(key) != nullptr; }));
-  EXPECT_EQ(tree()->rowFor(key)->findChild<QToolButton*>("editDevice"), nullptr) << "nothing chosen yet";
+  EXPECT_EQ(tree()->rowFor(key)->findChild<QAbstractButton*>("editDevice"), nullptr) << "nothing chosen yet";
   ASSERT_TRUE(page->autoConnectButton()->isEnabled());
   page->autoConnectButton()->click();
   IODevice* presetLever = nullptr;
@@ -277,7 +277,7 @@ TEST_P(ControllerPageTest, AutoConnectFillsControllerInputsFromPresets) {
   EXPECT_EQ(lever->deviceValue(), presetLever);
   ASSERT_TRUE(waitUntil([&] {
     QWidget* row = page->treeView() ? page->treeView()->rowFor(key) : nullptr;
-    auto* edit = row ? row->findChild<QToolButton*>("editDevice") : nullptr;
+    auto* edit = row ? row->findChild<QAbstractButton*>("editDevice") : nullptr;
     return edit && edit->toolTip() == "Edit Lever";
   })) << "the page shows the connected input";
   EXPECT_EQ(page->treeView()->selectedControllerIndex(), 3) << "the tree keeps its state";

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "components/controls/overflow_command_bar.h"
 #include "components/controls/info_bar.h"
 #include "components/dialogs/confirmation_dialog.h"
 #include "components/dialogs/perspective_dialogs.h"
@@ -548,6 +549,43 @@ TEST_P(DataLoggerPage, LiveToolbarRateFollowZoomAndClearLogs) {
   })) << "the recording starts again";
   EXPECT_LT(viewport.dataSpanMs(), spanBefore) << "the window starts over";
   EXPECT_TRUE(session().loggingArmed) << "acquisition goes on";
+}
+
+// At the window's default size every command of the live toolbar is either shown whole or in
+// the toolbar's overflow menu, from which it runs as from its button.
+TEST_P(DataLoggerPage, ToolbarCommandsThatDoNotFitAreInTheOverflowMenu) {
+  ASSERT_NO_FATAL_FAILURE(start());
+  ASSERT_EQ(app->window->size(), QSize(1280, 800));
+  auto* bar = screen->currentBody()->findChild<OverflowCommandBar*>("dataLoggerToolbar");
+  ASSERT_TRUE(bar);
+  QStringList hidden;
+  for (const char* name : {"addPlot", "startStop", "openLogs", "exportLogs", "clearLogs", "resetView", "followLive",
+                           "original", "perspective", "zoomOut", "zoomIn", "scaleAxis"}) {
+    QToolButton* b = item(name);
+    ASSERT_TRUE(b) << name;
+    if (!b->isVisible()) {
+      hidden << b->text();
+      continue;
+    }
+    const QRect inBar(b->mapTo(bar, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(bar->rect().contains(inBar)) << name << " is cut by the bar's edge";
+    if (bar->overflowButton()->isVisible())
+      EXPECT_FALSE(inBar.intersects(bar->overflowButton()->geometry())) << name << " lies under the menu button";
+  }
+  EXPECT_EQ(bar->overflowedTexts(), hidden);
+  ASSERT_TRUE(hidden.contains("Zoom In")) << "the window is too narrow for the whole toolbar";
+
+  // Zoom In from the menu.
+  QTest::mouseClick(bar->overflowButton(), Qt::LeftButton);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (menu = openMenu("commandBarOverflowMenu")) != nullptr; }));
+  shotWithMenu("toolbar_overflow", menu);
+  QAction* zoomIn = nullptr;
+  for (QAction* a : menu->actions()) if (a->text() == "Zoom In") zoomIn = a;
+  ASSERT_TRUE(zoomIn);
+  live().setFollowLatest(true);
+  zoomIn->trigger();
+  EXPECT_FALSE(live().state().followLatest) << "zooming stops following";
 }
 
 TEST_P(DataLoggerPage, FileTabPlotZoomAndPerspectiveMenu) {

@@ -37,6 +37,7 @@
 #include "features/parameter_tree/presentation/parameter_tree.h"
 #include "link/discovery/serial_device_cubit.h"
 #include "model/config/config_deserialize.h"
+#include "model/device_parameter.h"
 #include "model/config/config_serializer.h"
 #include "model/io_device_model.h"
 #include "model/kinds/analog_input.h"
@@ -207,6 +208,34 @@ TEST_F(IoSettingsWindow, AddDeleteWriteAndReadBack) {
   auto* wheel = dynamic_cast<CanbusSignalInput*>(back->ioDeviceModel().inputDevices().back());
   ASSERT_NE(wheel, nullptr);
   EXPECT_TRUE(back->canbusFactory().inputFrames->contains(wheel)) << "the CAN input is in its network's frame list";
+}
+
+// A double click on a device's row opens its settings below it, a second one closes them; the
+// arrow opens and closes the same rows.
+TEST_F(IoSettingsWindow, DoubleClickOpensAndClosesADevicesSettings) {
+  connectAndDownload();
+  std::shared_ptr<ConfigDeserialize> config = loaded();
+  ASSERT_TRUE(config);
+  app->router->go(routes::ioSettings);
+  ASSERT_TRUE(waitUntil([&] { return page() && page()->deviceTree()->treeView(); }));
+  ControlledTreeView* tree = page()->deviceTree()->treeView();
+  DeviceParameter* oil = config->ioDeviceModel().inputDevices().front()->deviceParameter();
+  ASSERT_GT(oil->childCount(), 0);
+  DeviceParameter* firstSetting = oil->child(0);
+  const auto doubleClickName = [&] {
+    auto* name = tree->rowFor(oil)->findChild<QWidget*>("parameterName");
+    ASSERT_TRUE(name);
+    QTest::mouseDClick(name, Qt::LeftButton, {}, name->rect().center());
+  };
+  ASSERT_FALSE(tree->isExpanded(oil));
+  EXPECT_FALSE(tree->rowFor(firstSetting));
+
+  doubleClickName();
+  ASSERT_TRUE(waitUntil([&] { return tree->isExpanded(oil) && tree->rowFor(firstSetting); }));
+  shot("device_opened");
+  doubleClickName();
+  ASSERT_TRUE(waitUntil([&] { return !tree->isExpanded(oil); }));
+  EXPECT_FALSE(tree->rowFor(firstSetting));
 }
 
 // Every name an input has in the configuration, the members of input groups included.

@@ -272,13 +272,13 @@ TEST_F(ParameterEditorTest, DeviceDropDownsAndOutputChips) {
 
 class ParameterTreeTest : public ::testing::Test {
  protected:
-  void showItems(ParameterTreeItems items) {
+  void showItems(ControlledTreeItems items) {
     view.setItems(std::move(items));
     view.resize(640, 400);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
   }
-  std::shared_ptr<ParameterTreeItem> build(IODevice* device, bool topLevel, bool removable = true, int index = 0) {
+  std::shared_ptr<ControlledTreeItem> build(IODevice* device, bool topLevel, bool removable = true, int index = 0) {
     return ParameterTreeItemBuilder::build(
         QColor(40, 80, 160, 30), index, &model,
         [this](IODevice* d, const QString& name) { renamed.emplace_back(d, name); }, device->deviceParameter(), kPins,
@@ -286,7 +286,7 @@ class ParameterTreeTest : public ::testing::Test {
   }
 
   IODeviceModel model;
-  ParameterTreeView view;
+  ControlledTreeView view;
   std::vector<std::pair<IODevice*, QString>> renamed;
   std::vector<DeviceParameter*> removed;
 };
@@ -336,14 +336,14 @@ TEST_F(ParameterTreeTest, NameEditorStandsWhereTheRulesPutIt) {
 // for a row builds it.
 TEST_F(ParameterTreeTest, LongListBuildsRowsAsTheyComeIntoView) {
   std::vector<AnalogInput*> inputs;
-  ParameterTreeItems items;
+  ControlledTreeItems items;
   for (int i = 0; i < 200; ++i) {
     inputs.push_back(model.addDevice(std::make_unique<AnalogInput>()));
     items.push_back(build(inputs.back(), true, true, i));
   }
   QScrollArea scroll;
   scroll.setWidgetResizable(true);
-  auto* tree = new ParameterTreeView;
+  auto* tree = new ControlledTreeView;
   tree->setItems(std::move(items));
   scroll.setWidget(tree);
   scroll.resize(640, 400);
@@ -352,7 +352,7 @@ TEST_F(ParameterTreeTest, LongListBuildsRowsAsTheyComeIntoView) {
   QApplication::processEvents();
   const auto built = [&](int i) { return tree->isRowBuilt(inputs[static_cast<size_t>(i)]->deviceParameter()); };
   EXPECT_TRUE(built(0));
-  EXPECT_TRUE(built(ParameterTreeView::kEagerRows - 1));
+  EXPECT_TRUE(built(ControlledTreeView::kEagerRows - 1));
   EXPECT_FALSE(built(199));
   EXPECT_FALSE(built(100));
 
