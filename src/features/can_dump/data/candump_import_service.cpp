@@ -324,8 +324,7 @@ std::optional<CanFrame> parseSpan(Span<C> line) {
   }
   // The log form, with or without its direction word.
   if (timed && (wordCount == 3 || (wordCount == 4 && words[3].size() == 1 && isDirectionWord(words[3][0])))) {
-    if (auto frame = logForm(digits, words[1], words[2], payload)) return frame;
-    return std::nullopt;
+    return logForm(digits, words[1], words[2], payload);
   }
   // The long form, with a time or without.
   if (timed && wordCount >= 4 && words[3][0] == '[')

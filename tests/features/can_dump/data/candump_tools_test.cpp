@@ -188,7 +188,7 @@ TEST(CandumpTools, LogsOfTheCanToolsImportFrameForFrame) {
     EXPECT_GT(n.fd, 0u);
     if (c.carriesBrs) EXPECT_GT(n.brs, 0u);
     std::cout << "[ compared ] " << c.form << ": " << lineCount(c.file) << " lines, " << n.frames
-              << " data frames equal field by field (" << n.fd << " FD, " << n.brs << " with bit-rate switch), "
+              << " data frames compared field by field (" << n.fd << " FD, " << n.brs << " with bit-rate switch), "
               << n.remote << " remote and " << n.error << " error frames left out\n";
   }
 
