@@ -221,8 +221,11 @@ std::optional<CanFrame> longForm(Span<C> line, qsizetype bracketStart, Span<C> i
   if (!id || id->value > kMaxCanId) return std::nullopt;
   qsizetype i = bracketStart + 1;
   const qsizetype lengthStart = i;
+  // A length beyond any line stops growing there: it can match no line's bytes.
+  constexpr qsizetype kBeyondAnyLine = qsizetype(1) << 50;
   qsizetype length = 0;
-  for (; i < line.size() && isDigit(line[i]); ++i) length = std::min<qsizetype>(length * 10 + (line[i] - '0'), 1 << 20);
+  for (; i < line.size() && isDigit(line[i]); ++i)
+    if (length < kBeyondAnyLine) length = length * 10 + qsizetype(line[i] - '0');
   const qsizetype lengthDigits = i - lengthStart;
   if (lengthDigits == 0 || i >= line.size() || line[i] != ']') return std::nullopt;
   ++i;
