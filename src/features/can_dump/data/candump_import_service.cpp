@@ -155,7 +155,7 @@ inline void finishPayload(QVarLengthArray<char, 64>& out, int pendingNibble) {
 }
 
 inline std::optional<CanFrame> buildFrame(int bus, const QVarLengthArray<char, 64>& payload, bool fd, bool brs,
-                                   const Identifier& id, double time) {
+                                          const Identifier& id, double time) {
   return CanFrame::make(bus, id.value, id.extended, time, QByteArrayView(payload.constData(), payload.size()), brs,
                         fd);
 }
@@ -240,7 +240,7 @@ std::optional<CanFrame> longForm(Span<C> line, qsizetype bracketStart, Span<C> i
     // The ASCII column: one character per byte between single quotes, up to the end.
     if (line[i] != '\'' || payload.size() != length || line.size() - i != length + 2 || line[line.size() - 1] != '\'')
       return std::nullopt;
-    if (i > 0 && !isSpace(line[i - 1])) return std::nullopt;
+    if (!isSpace(line[i - 1])) return std::nullopt;
   }
   return buildFrame(trailingNumber(iface), payload, lengthDigits > 1, false, *id, time);
 }
@@ -326,9 +326,8 @@ std::optional<CanFrame> parseSpan(Span<C> line) {
     }
   }
   // The log form, with or without its direction word.
-  if (timed && (wordCount == 3 || (wordCount == 4 && words[3].size() == 1 && isDirectionWord(words[3][0])))) {
+  if (timed && (wordCount == 3 || (wordCount == 4 && words[3].size() == 1 && isDirectionWord(words[3][0]))))
     return logForm(digits, words[1], words[2], payload);
-  }
   // The long form, with a time or without.
   if (timed && wordCount >= 4 && words[3][0] == '[')
     return longForm(line, starts[3], words[1], words[2], readReal(digits, false), payload);
