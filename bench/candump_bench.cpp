@@ -1,6 +1,8 @@
 // The CAN dump paths:
 // - import: a generated dump of 2 million lines (the usual log form, our capture form and the
 //   screen form mixed) parsed on one core; lines/s, MB/s and the peak memory of the process;
+// - import by line form: 1 million lines of one form each (the compact log form, the log form
+//   with a direction word, the long form with its ASCII column), one core; lines/s;
 // - capture: framed `candump` answers as they come off the serial line, decoded by the data
 //   source, turned into frames by the repository and taken by the capture holder (table update
 //   as a new state per frame, frame stream, capture file); frames/s, none lost;
@@ -8,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -82,6 +87,73 @@ void BM_ImportTwoMillionLines(benchmark::State& state) {
   state.counters["bytes/frame"] = double(sizeof(CanFrame));
 }
 BENCHMARK(BM_ImportTwoMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One million lines of one form, classic frames of 0 to 8 bytes on two buses, standard and
+// extended identifiers alternating, as the tools that write the form lay them out.
+enum class LineForm { compact, directionWord, longForm };
+
+QByteArray dumpOfForm(LineForm form, int lines) {
+  QByteArray text;
+  text.reserve(qsizetype(lines) * 72);
+  char buffer[160];
+  for (int i = 0; i < lines; ++i) {
+    const int len = i % 9;
+    const bool extended = i % 2 == 1;
+    const unsigned id = extended ? 0x18DA0000u + unsigned(i % 50) : 0x100u + unsigned(i % 200);
+    const long long micros = 1702566000000000LL + i * 500LL;
+    unsigned char data[8];
+    for (int k = 0; k < len; ++k) data[k] = static_cast<unsigned char>(i * 7 + k * 31);
+    int n = std::snprintf(buffer, sizeof buffer, "(%lld.%06lld) can%d ", micros / 1000000, micros % 1000000, i % 2);
+    if (form == LineForm::longForm) {
+      // "(t)  can0       123   [3]  11 22 33                  'ab.'"
+      char idText[16];
+      std::snprintf(idText, sizeof idText, extended ? "%08X" : "%03X", id);
+      n = std::snprintf(buffer, sizeof buffer, "(%lld.%06lld)  can%d  %8s   [%d]  ", micros / 1000000, micros % 1000000,
+                        i % 2, idText, len);
+      for (int k = 0; k < 8; ++k)
+        n += k < len ? std::snprintf(buffer + n, sizeof buffer - std::size_t(n), "%02X ", data[k])
+                     : std::snprintf(buffer + n, sizeof buffer - std::size_t(n), "   ");
+      buffer[n++] = ' ';
+      buffer[n++] = ' ';
+      buffer[n++] = '\'';
+      for (int k = 0; k < len; ++k) buffer[n++] = data[k] >= 0x20 && data[k] < 0x7F ? char(data[k]) : '.';
+      buffer[n++] = '\'';
+    } else {
+      n += std::snprintf(buffer + n, sizeof buffer - std::size_t(n), extended ? "%08X#" : "%03X#", id);
+      for (int k = 0; k < len; ++k) n += std::snprintf(buffer + n, sizeof buffer - std::size_t(n), "%02X", data[k]);
+      if (form == LineForm::directionWord) {
+        buffer[n++] = ' ';
+        buffer[n++] = i % 3 == 0 ? 'T' : 'R';
+      }
+    }
+    buffer[n++] = '\n';
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+void BM_ImportByLineForm(benchmark::State& state) {
+  constexpr int kLines = 1'000'000;
+  const auto form = LineForm(state.range(0));
+  const QByteArray dump = dumpOfForm(form, kLines);
+  std::size_t frames = 0;
+  for (auto _ : state) {
+    auto result = CandumpImportService().loadFromTextWithProgress(dump, [](double) {});
+    frames = result.size();
+    benchmark::DoNotOptimize(result.data());
+  }
+  if (frames != std::size_t(kLines)) state.SkipWithError("lines lost");
+  state.SetLabel(form == LineForm::compact ? "compact" : form == LineForm::directionWord ? "direction word" : "long");
+  state.counters["lines/s"] = benchmark::Counter(double(kLines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["MB/s"] =
+      benchmark::Counter(double(dump.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ImportByLineForm)
+    ->Arg(int(LineForm::compact))
+    ->Arg(int(LineForm::directionWord))
+    ->Arg(int(LineForm::longForm))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 using bench::FedRepository;
 

@@ -8,6 +8,7 @@ PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev lld
   fonts-dejavu-core fonts-material-design-icons-iconfont fonts-noto-color-emoji libxkbcommon-dev xvfb xauth
+  python3-can can-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

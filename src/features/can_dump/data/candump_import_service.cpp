@@ -154,13 +154,130 @@ inline void finishPayload(QVarLengthArray<char, 64>& out, int pendingNibble) {
   if (pendingNibble >= 0) out.append(char(pendingNibble << 4));
 }
 
+inline std::optional<CanFrame> buildFrame(int bus, const QVarLengthArray<char, 64>& payload, bool fd, bool brs,
+                                          const Identifier& id, double time) {
+  return CanFrame::make(bus, id.value, id.extended, time, QByteArrayView(payload.constData(), payload.size()), brs,
+                        fd);
+}
+
+// The largest identifier of a CAN frame (29 bits). In the SocketCAN forms the bits above carry
+// flags (0x20000000 marks an error frame), so a larger value is not a data frame.
+constexpr std::uint32_t kMaxCanId = 0x1FFFFFFF;
+
+// The SocketCAN bit of the flags digit after "##" that marks bit-rate switching.
+constexpr int kFdFlagBrs = 0x1;
+
+inline bool isDirectionWord(char32_t c) { return c == 'R' || c == 'T' || c == 'r' || c == 't'; }
+
+// Form A, the SocketCAN log form: "(ts) iface id#data", "... id##Fdata" (F: the flags digit),
+// optionally followed by the direction word R or T. A remote frame ("id#R", "id#R4") and an
+// error frame (the error flag in the identifier) give nothing; so does a frame word of any
+// other shape. Newer logs may end the data of an eight-byte classic frame in "_" and the
+// length code (9 to F); it is not part of the data.
 template <typename C>
-std::optional<CanFrame> buildFrame(int bus, const QVarLengthArray<char, 64>& payload, bool fd, Span<C> idText,
-                                   double time) {
+std::optional<CanFrame> logForm(Span<C> time, Span<C> iface, Span<C> word, QVarLengthArray<char, 64>& payload) {
+  qsizetype i = 0;
+  while (i < word.size() && isHex(word[i])) ++i;
+  if (i == 0 || i >= word.size() || word[i] != '#') return std::nullopt;
+  const auto id = readIdentifier(word.mid(0, i));
+  if (!id || id->value > kMaxCanId) return std::nullopt;
+  ++i;
+  const bool fd = i < word.size() && word[i] == '#';
+  bool brs = false;
+  Span<C> data;
+  if (fd) {
+    data = word.mid(i + 1);
+    if (!allOf(data, isHex)) return std::nullopt;
+    if (!data.empty()) {
+      brs = (hexValue(data[0]) & kFdFlagBrs) != 0;
+      data = data.mid(1);
+    }
+  } else {
+    data = word.mid(i);
+    qsizetype end = 0;
+    while (end < data.size() && isHex(data[end])) ++end;
+    if (end < data.size()) {
+      // Only the length code of an eight-byte frame may follow the data.
+      if (!(end == 16 && end + 2 == data.size() && data[end] == '_' && isHex(data[end + 1]))) return std::nullopt;
+      data = data.mid(0, end);
+    }
+  }
+  int nibble = -1;
+  appendPayload(payload, nibble, data);
+  finishPayload(payload, nibble);
+  return buildFrame(trailingNumber(iface), payload, fd, brs, *id, readReal(time, false));
+}
+
+// Form B, the long form: "[(ts)] iface id [len] 11 22 33 ['.."3']". The bytes are pairs of
+// hexadecimal digits, spaces between them optional; the length in brackets has two digits for a
+// CAN FD frame. Without the ASCII column the data is what the line holds; with it the bytes, the
+// length and the column must agree. Remote requests, error frames and anything else give
+// nothing.
+template <typename C>
+std::optional<CanFrame> longForm(Span<C> line, qsizetype bracketStart, Span<C> iface, Span<C> idText, double time,
+                                 QVarLengthArray<char, 64>& payload) {
+  if (!allOf(idText, isHex)) return std::nullopt;
   const auto id = readIdentifier(idText);
+  if (!id || id->value > kMaxCanId) return std::nullopt;
+  qsizetype i = bracketStart + 1;
+  const qsizetype lengthStart = i;
+  // A length beyond any line stops growing there: it can match no line's bytes.
+  constexpr qsizetype kBeyondAnyLine = qsizetype(1) << 50;
+  qsizetype length = 0;
+  for (; i < line.size() && isDigit(line[i]); ++i)
+    if (length < kBeyondAnyLine) length = length * 10 + qsizetype(line[i] - '0');
+  const qsizetype lengthDigits = i - lengthStart;
+  if (lengthDigits == 0 || i >= line.size() || line[i] != ']') return std::nullopt;
+  ++i;
+  if (i < line.size() && !isSpace(line[i])) return std::nullopt;
+  while (i < line.size() && isSpace(line[i])) ++i;
+  while (i + 1 < line.size() && isHex(line[i]) && isHex(line[i + 1])) {
+    payload.append(char((hexValue(line[i]) << 4) | hexValue(line[i + 1])));
+    i += 2;
+    while (i < line.size() && isSpace(line[i])) ++i;
+  }
+  if (i < line.size()) {
+    // The ASCII column: one character per byte between single quotes, up to the end.
+    if (line[i] != '\'' || payload.size() != length || line.size() - i != length + 2 || line[line.size() - 1] != '\'')
+      return std::nullopt;
+    if (!isSpace(line[i - 1])) return std::nullopt;
+  }
+  return buildFrame(trailingNumber(iface), payload, lengthDigits > 1, false, *id, time);
+}
+
+// Form C, the white-space form of our own captures: "ts bus id data..", the identifier word
+// optionally ending in "#1"/"#0" (our mark of an FD frame, not read back) or "##" with a flags
+// digit; every further word hexadecimal digits only, the words joined.
+template <typename C>
+std::optional<CanFrame> wordForm(Span<C> line, Span<C> timeWord, Span<C> bus, Span<C> idWord, qsizetype dataStart,
+                                 QVarLengthArray<char, 64>& payload) {
+  qsizetype hash = 0;
+  while (hash < idWord.size() && isHex(idWord[hash])) ++hash;
+  if (hash == 0) return std::nullopt;
+  const Span<C> suffix = idWord.mid(hash);
+  bool fd = false, brs = false;
+  if (suffix.empty()) {
+  } else if (suffix.size() == 2 && suffix[0] == '#' && (suffix[1] == '0' || suffix[1] == '1')) {
+  } else if (suffix.size() >= 2 && suffix.size() <= 3 && suffix[0] == '#' && suffix[1] == '#' &&
+             (suffix.size() == 2 || isHex(suffix[2]))) {
+    fd = true;
+    brs = suffix.size() == 3 && (hexValue(suffix[2]) & kFdFlagBrs) != 0;
+  } else {
+    return std::nullopt;
+  }
+  const auto id = readIdentifier(idWord.mid(0, hash));
   if (!id) return std::nullopt;
-  return CanFrame::make(bus, id->value, id->extended, time, QByteArrayView(payload.constData(), payload.size()),
-                        false, fd);
+  const Span<C> data = line.mid(dataStart);
+  for (qsizetype i = 0; i < data.size(); ++i)
+    if (!isHex(data[i]) && !isSpace(data[i])) return std::nullopt;
+  QVarLengthArray<C, 64> timeText;
+  for (qsizetype i = 0; i < timeWord.size(); ++i)
+    if (timeWord[i] != '(' && timeWord[i] != ')') timeText.append(timeWord.p[i]);
+  int nibble = -1;
+  appendPayload(payload, nibble, data);
+  finishPayload(payload, nibble);
+  return buildFrame(trailingNumber(bus), payload, fd, brs, *id,
+                    readReal(Span<C>{timeText.constData(), timeText.size()}, true));
 }
 
 template <typename C>
@@ -171,25 +288,26 @@ std::optional<CanFrame> parseSpan(Span<C> line) {
   line = line.mid(b, e - b);
   if (line.empty() || line[0] == '#') return std::nullopt;
 
-  // Words: runs between white space; the first four are kept with the start of the fourth.
-  Span<C> words[3];
+  // The first five words (runs between white space) with their starts; the count stops at 6.
+  constexpr qsizetype kKept = 5;
+  Span<C> words[kKept];
+  qsizetype starts[kKept] = {};
   qsizetype wordCount = 0;
-  qsizetype fourthStart = -1;
-  {
-    qsizetype i = 0;
-    while (i < line.size()) {
-      while (i < line.size() && isSpace(line[i])) ++i;
-      if (i >= line.size()) break;
-      const qsizetype start = i;
-      while (i < line.size() && !isSpace(line[i])) ++i;
-      if (wordCount < 3) words[wordCount] = line.mid(start, i - start);
-      else if (wordCount == 3) fourthStart = start;
-      ++wordCount;
-      if (wordCount > 3) break;  // the rest is read by forms B and C themselves
+  for (qsizetype i = 0; i < line.size() && wordCount <= kKept;) {
+    while (i < line.size() && isSpace(line[i])) ++i;
+    if (i >= line.size()) break;
+    const qsizetype start = i;
+    while (i < line.size() && !isSpace(line[i])) ++i;
+    if (wordCount < kKept) {
+      words[wordCount] = line.mid(start, i - start);
+      starts[wordCount] = start;
     }
+    ++wordCount;
   }
   if (wordCount < 3) return std::nullopt;
   QVarLengthArray<char, 64> payload;
+  Span<C> digits;
+  const bool timed = matchTime(words[0], digits);
 
   if (wordCount == 3) {
     // Our own line of a frame without data: "0.500000 0 7FF" with an optional "#1"/"#0".
@@ -201,71 +319,21 @@ std::optional<CanFrame> parseSpan(Span<C> line) {
       if (id.size() > 2 && id[id.size() - 2] == '#' && (id[id.size() - 1] == '1' || id[id.size() - 1] == '0'))
         id = id.mid(0, id.size() - 2);
       if (!id.empty() && allOf(id, isHex)) {
-        return buildFrame(trailingNumber(words[1]), payload, false, id, readReal(t, false));
-      }
-    }
-    // Form A: (ts) iface id#payload or id##Fpayload.
-    Span<C> digits;
-    if (!matchTime(words[0], digits)) return std::nullopt;
-    const Span<C> rest = words[2];
-    qsizetype i = 0;
-    while (i < rest.size() && isHex(rest[i])) ++i;
-    if (i == 0 || i >= rest.size() || rest[i] != '#') return std::nullopt;
-    const Span<C> id = rest.mid(0, i);
-    const bool fd = i + 1 < rest.size() && rest[i + 1] == '#';
-    Span<C> data = rest.mid(i + (fd ? 2 : 1));
-    if (!allOf(data, isHex)) return std::nullopt;
-    if (fd && !data.empty()) data = data.mid(1);  // the flags digit
-    int nibble = -1;
-    appendPayload(payload, nibble, data);
-    finishPayload(payload, nibble);
-    return buildFrame(trailingNumber(words[1]), payload, fd, id, readReal(digits, false));
-  }
-
-  // Form B: ts iface id [len] 11 22 33
-  Span<C> digits;
-  if (matchTime(words[0], digits) && allOf(words[2], isHex) && line[fourthStart] == '[') {
-    qsizetype i = fourthStart + 1;
-    const qsizetype lenStart = i;
-    while (i < line.size() && isDigit(line[i])) ++i;
-    bool ok = i > lenStart && i < line.size() && line[i] == ']';
-    if (ok) {
-      ++i;
-      while (i < line.size() && isSpace(line[i])) ++i;
-      const qsizetype dataStart = i;
-      while (i < line.size()) {
-        if (i + 1 >= line.size() || !isHex(line[i]) || !isHex(line[i + 1])) {
-          ok = false;
-          break;
-        }
-        i += 2;
-        while (i < line.size() && isSpace(line[i])) ++i;
-      }
-      if (ok) {
-        int nibble = -1;
-        appendPayload(payload, nibble, line.mid(dataStart));
-        finishPayload(payload, nibble);
-        return buildFrame(trailingNumber(words[1]), payload, false, words[2], readReal(digits, false));
+        const auto value = readIdentifier(id);
+        if (!value) return std::nullopt;
+        return buildFrame(trailingNumber(words[1]), payload, false, false, *value, readReal(t, false));
       }
     }
   }
-
-  // Form C: words by white space.
-  const Span<C> w0 = words[0];
-  QVarLengthArray<C, 64> timeText;
-  for (qsizetype i = 0; i < w0.size(); ++i)
-    if (w0[i] != '(' && w0[i] != ')') timeText.append(w0.p[i]);
-  const double time = readReal(Span<C>{timeText.constData(), timeText.size()}, true);
-  const Span<C> w2 = words[2];
-  qsizetype hash = 0;
-  while (hash < w2.size() && w2[hash] != '#') ++hash;
-  bool fd = false;
-  for (qsizetype i = 0; i + 1 < w2.size(); ++i)
-    if (w2[i] == '#' && w2[i + 1] == '#') fd = true;
-  int nibble = -1;
-  appendPayload(payload, nibble, line.mid(fourthStart));
-  finishPayload(payload, nibble);
-  return buildFrame(trailingNumber(words[1]), payload, fd, w2.mid(0, hash), time);
+  // The log form, with or without its direction word.
+  if (timed && (wordCount == 3 || (wordCount == 4 && words[3].size() == 1 && isDirectionWord(words[3][0]))))
+    return logForm(digits, words[1], words[2], payload);
+  // The long form, with a time or without.
+  if (timed && wordCount >= 4 && words[3][0] == '[')
+    return longForm(line, starts[3], words[1], words[2], readReal(digits, false), payload);
+  if (!timed && words[2][0] == '[') return longForm(line, starts[2], words[0], words[1], 0.0, payload);
+  if (wordCount >= 4) return wordForm(line, words[0], words[1], words[2], starts[3], payload);
+  return std::nullopt;
 }
 
 bool isAscii(QByteArrayView bytes) {
@@ -309,8 +377,8 @@ int CandumpImportService::_parseCanId(QStringView name) {
 
 namespace {
 
-// Calls `each(start, length)` for every line, blank and comment lines too; a final line break
-// does not start another line.
+// Calls `each(start, length, ended)` for every line, blank and comment lines too; `ended` is
+// false for a last line without its line break. A final line break does not start another line.
 template <typename F>
 void forEachLine(QByteArrayView text, F&& each) {
   const char* p = text.data();
@@ -319,11 +387,11 @@ void forEachLine(QByteArrayView text, F&& each) {
   for (qsizetype i = 0; i < n; ++i) {
     const char c = p[i];
     if (c != '\n' && c != '\r') continue;
-    each(start, i - start);
+    each(start, i - start, true);
     if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
     start = i + 1;
   }
-  if (start < n) each(start, n - start);
+  if (start < n) each(start, n - start, false);
 }
 
 }  // namespace
@@ -333,7 +401,7 @@ std::vector<CanFrame> CandumpImportService::loadFromTextWithProgress(QByteArrayV
   // The lines are counted first (for the progress and the room of the frames) and then read:
   // a list of line bounds would be one more large block to fill, for a pass that is cheap.
   qsizetype count = 0;
-  forEachLine(text, [&count](qsizetype, qsizetype) { ++count; });
+  forEachLine(text, [&count](qsizetype, qsizetype, bool) { ++count; });
 
   std::vector<CanFrame> frames;
   frames.reserve(std::size_t(count));
@@ -341,8 +409,12 @@ std::vector<CanFrame> CandumpImportService::loadFromTextWithProgress(QByteArrayV
   const char* p = text.data();
   const qsizetype step = std::clamp<qsizetype>(count / 200, 1, 5000);
   qsizetype i = 0;
-  forEachLine(text, [&](qsizetype start, qsizetype length) {
-    if (auto frame = _parseLine(QByteArrayView(p + start, length))) frames.push_back(std::move(*frame));
+  forEachLine(text, [&](qsizetype start, qsizetype length, bool ended) {
+    // Every writer ends its lines; a last line without its break is what a crash left of a
+    // line being written, and whatever frame it seems to hold may be cut short.
+    if (ended) {
+      if (auto frame = _parseLine(QByteArrayView(p + start, length))) frames.push_back(std::move(*frame));
+    }
     if (progress && (i % step == 0 || i == count - 1)) progress(double(i + 1) / double(count));
     ++i;
   });

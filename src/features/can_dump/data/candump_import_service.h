@@ -17,19 +17,27 @@ namespace oskro {
 //
 // The text is UTF-8 (malformed sequences read as replacement characters), split at LF, CR and
 // CR LF; every line is trimmed of white space (Unicode white space and the byte-order mark).
-// Empty lines and lines starting with "#" give nothing. Then, first match wins:
+// Empty lines and lines starting with "#" give nothing, and so does a last line without its
+// line break (a capture cut off while it was written). Then, first match wins:
 //   0. our own capture line without data: exactly three words, a time with six decimals, a
 //      decimal bus and a hexadecimal identifier, optionally followed by "#1" or "#0"
 //      ("0.500000 0 7FF", "0.500000 1 00000ABC#1");
-//   A. the log form "(ts) iface id#payload" or "... id##Fpayload" (F: the flags digit), each
-//      parenthesis optional, the payload possibly empty;
-//   B. the screen form "ts iface id [len] 11 22 33" (the length in brackets is not used);
-//   C. any line of four words or more: time (parentheses removed), bus (the trailing digits
-//      of word 2), identifier (word 3 up to its first "#"), payload (words 4.., joined); FD
-//      when word 3 holds "##".
-// Identifiers keep their hexadecimal digits only; more than 3 digits make an extended frame.
+//   A. the SocketCAN log form "(ts) iface id#data" or "... id##Fdata" (F: the flags digit, its
+//      bit 1 the bit-rate switch), each parenthesis optional, the data possibly empty, an
+//      eight-byte classic frame's data possibly followed by "_" and its length code, the line
+//      possibly ending in the direction word R or T. Remote frames ("id#R", "id#R4") and error
+//      frames (identifier above 29 bits: the error flag) give nothing;
+//   B. the long form "[ts] iface id [len] 11 22 33 ['..3']": the bytes pairs of hexadecimal
+//      digits; a two-digit length marks a CAN FD frame; without the ASCII column the length is
+//      not used, with it the bytes, the length and the column must agree. "remote request",
+//      "ERRORFRAME" and error identifiers give nothing;
+//   C. our capture line "ts bus id data..": the time with its parentheses removed (0 when it
+//      does not read), the bus the trailing digits of word 2, the identifier word hexadecimal
+//      digits optionally followed by "#1"/"#0" (our FD mark, not read back) or "##" and a
+//      flags digit, every further word hexadecimal digits, joined.
+// A line of any other shape (the header and data lines of other formats, ASCII columns) gives
+// nothing. Identifiers keep their hexadecimal digits; more than 3 digits make an extended frame.
 // An identifier beyond 32 bits gives no frame; a time that is not a finite number reads as 0.
-// Lines no form accepts are skipped silently. Every frame has isBrs false.
 class CandumpImportService {
  public:
   using Progress = std::function<void(double)>;

@@ -502,7 +502,7 @@ void CanDumpScreen::openImported(const QFileInfo& file) {
 
 void CanDumpScreen::openImportedBytes(const QString& name, const QByteArray& bytes) {
   auto* flag = new BoolNotifier(false, this);
-  addTab(new ImportedDumpTab(std::nullopt, bytes, flag, signals_), name, flag);
+  addTab(new ImportedDumpTab(std::nullopt, bytes, flag, signals_, nullptr, name), name, flag);
   tabs_->setCurrentIndex(tabs_->count() - 1);
 }
 
@@ -516,7 +516,7 @@ void CanDumpScreen::replaceCurrentImportedTab(const QString& name, const QByteAr
   expertModes_[std::size_t(index)] = flag;
   tabs_->blockSignals(true);
   tabs_->removeTab(index);
-  tabs_->insertTab(index, new ImportedDumpTab(std::nullopt, bytes, flag, signals_), name);
+  tabs_->insertTab(index, new ImportedDumpTab(std::nullopt, bytes, flag, signals_, nullptr, name), name);
   tabs_->setCurrentIndex(index);
   tabs_->blockSignals(false);
   delete old;

@@ -83,10 +83,12 @@ void ScrubTrack::mouseMoveEvent(QMouseEvent* event) {
 }
 
 ImportedDumpTab::ImportedDumpTab(std::optional<QFileInfo> file, std::optional<QByteArray> bytes,
-                                 BoolNotifier* expertMode, CanSignalListNotifier* sharedSignals, QWidget* parent)
+                                 BoolNotifier* expertMode, CanSignalListNotifier* sharedSignals, QWidget* parent,
+                                 QString name)
     : QWidget(parent),
       file_(std::move(file)),
       bytes_(std::move(bytes)),
+      name_(std::move(name)),
       expertMode_(expertMode),
       sharedSignals_(sharedSignals),
       pages_(new QStackedWidget(this)),
@@ -271,7 +273,11 @@ QCoro::Task<> ImportedDumpTab::load() {
 QString ImportedDumpTab::emptyText() const {
   if (importing_ || !playback_.rows().empty()) return {};
   if (error_) return QStringLiteral("Could not parse this dump.");
-  if (playback_.frames().empty()) return QStringLiteral("No frames could be parsed from this dump.");
+  if (playback_.frames().empty()) {
+    const QString name = !name_.isEmpty() ? name_ : file_ ? file_->fileName() : QString();
+    return name.isEmpty() ? QStringLiteral("No CAN frames found in this dump")
+                          : QStringLiteral("No CAN frames found in %1").arg(name);
+  }
   return QStringLiteral("Move the slider forward to see frames at that time.");
 }
 

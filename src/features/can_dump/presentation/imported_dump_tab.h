@@ -51,8 +51,9 @@ class ScrubTrack : public QWidget {
 class ImportedDumpTab : public QWidget {
   Q_OBJECT
  public:
+  // `name` names the dump in messages; empty, the file's name stands for it.
   ImportedDumpTab(std::optional<QFileInfo> file, std::optional<QByteArray> bytes, BoolNotifier* expertMode,
-                  CanSignalListNotifier* sharedSignals, QWidget* parent = nullptr);
+                  CanSignalListNotifier* sharedSignals, QWidget* parent = nullptr, QString name = {});
   ~ImportedDumpTab() override;
 
   ImportedPlayback& playback() { return playback_; }
@@ -81,6 +82,7 @@ class ImportedDumpTab : public QWidget {
 
   std::optional<QFileInfo> file_;
   std::optional<QByteArray> bytes_;
+  QString name_;
   BoolNotifier* expertMode_;
   CanSignalListNotifier* sharedSignals_;
   ImportedPlayback playback_;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
+#include "core/platform/standard_folders.h"
 #include "features/can_dump/data/candump_log_service.h"
 #include "support/task_result.h"
 
@@ -25,30 +28,10 @@ struct Row {
   bool fd;
   QByteArray data;
   double time;
+  bool brs = false;
 };
 
-}  // namespace
-
-// The sample lines of the dump forms, one row each. "0.500000 0 123" is our own line of a frame
-// without data and is read as one.
-TEST(CandumpImport, SampleLinesOfEveryForm) {
-  const std::vector<Row> rows{
-      {"(12.345678) can0 123#DEADBEEF", true, 0, 0x123, false, false, hex("DEADBEEF"), 12.345678},
-      {"(1.000000) can1 1234##1AABBCC", true, 1, 0x1234, true, true, hex("AABBCC"), 1.0},
-      {"(2.5) vcan0 7FF#", true, 0, 0x7FF, false, false, {}, 2.5},
-      {"0.250 can0 123 [3] 11 22 33", true, 0, 0x123, false, false, hex("112233"), 0.25},
-      {"0.250 can0 123 [8] 11 22 33", true, 0, 0x123, false, false, hex("112233"), 0.25},
-      {"12.000000 1 1ABCD#1 A1B2", true, 1, 0x1ABCD, true, false, hex("A1B2"), 12.0},
-      {"0.500000 0 123 AABB", true, 0, 0x123, false, false, hex("AABB"), 0.5},
-      {"0.500000 0 123", true, 0, 0x123, false, false, {}, 0.5},
-      {"(3.0) can0 123##1 AA BB", true, 0, 0x123, false, true, hex("AABB"), 3.0},
-      {"Time Bus ID Data", true, 0, 0xD, false, false, hex("DAA0"), 0.0},
-      {"# a comment line", false, 0, 0, false, false, {}, 0},
-      {"   ", false, 0, 0, false, false, {}, 0},
-      {"", false, 0, 0, false, false, {}, 0},
-      {"1.0 can0", false, 0, 0, false, false, {}, 0},
-      {"(1.0) can0 XYZ#11", false, 0, 0, false, false, {}, 0},
-  };
+void expectRows(const std::vector<Row>& rows) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     const auto f = line(r.text);
@@ -58,40 +41,127 @@ TEST(CandumpImport, SampleLinesOfEveryForm) {
     EXPECT_EQ(f->msgId, r.id);
     EXPECT_EQ(f->isExtended, r.extended);
     EXPECT_EQ(f->isFd, r.fd);
-    EXPECT_FALSE(f->isBrs);
+    EXPECT_EQ(f->isBrs, r.brs);
     EXPECT_EQ(f->data.toByteArray(), r.data);
     EXPECT_EQ(f->dlc, r.data.size());
     EXPECT_DOUBLE_EQ(f->timestamp, r.time);
   }
 }
 
-// Lines as the usual Linux dump tool writes them: its log form ("-l"/"-L") and its screen form
-// with absolute times ("-t a"). Hand-written, in exactly the shapes the forms describe.
-TEST(CandumpImport, LogAndScreenFormsOfTheLinuxDumpTool) {
-  const std::vector<Row> rows{
-      // log form: classic, extended, no data, FD with its flags digit (1: bit-rate switch)
+constexpr bool kNone = false;
+
+}  // namespace
+
+// The sample lines of the dump forms, one row each. "0.500000 0 123" is our own line of a frame
+// without data and is read as one.
+TEST(CandumpImport, SampleLinesOfEveryForm) {
+  expectRows({
+      {"(12.345678) can0 123#DEADBEEF", true, 0, 0x123, false, false, hex("DEADBEEF"), 12.345678},
+      {"(1.000000) can1 1234##1AABBCC", true, 1, 0x1234, true, true, hex("AABBCC"), 1.0, true},
+      {"(2.5) vcan0 7FF#", true, 0, 0x7FF, false, false, {}, 2.5},
+      {"0.250 can0 123 [3] 11 22 33", true, 0, 0x123, false, false, hex("112233"), 0.25},
+      {"0.250 can0 123 [8] 11 22 33", true, 0, 0x123, false, false, hex("112233"), 0.25},
+      {"12.000000 1 1ABCD#1 A1B2", true, 1, 0x1ABCD, true, false, hex("A1B2"), 12.0},
+      {"0.500000 0 123 AABB", true, 0, 0x123, false, false, hex("AABB"), 0.5},
+      {"0.500000 0 123", true, 0, 0x123, false, false, {}, 0.5},
+      {"(3.0) can0 123##1 AA BB", true, 0, 0x123, false, true, hex("AABB"), 3.0, true},
+      {"(3.0) can0 123##2 AA BB", true, 0, 0x123, false, true, hex("AABB"), 3.0},
+      {"# a comment line", kNone, 0, 0, false, false, {}, 0},
+      {"   ", kNone, 0, 0, false, false, {}, 0},
+      {"", kNone, 0, 0, false, false, {}, 0},
+      {"1.0 can0", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 XYZ#11", kNone, 0, 0, false, false, {}, 0},
+  });
+}
+
+// Lines as the Linux CAN tools write them, one row each: the compact log form of `candump -l`,
+// the same with the direction word that the Python CAN library's writer and `asc2log` add, remote
+// and error frames, the FD flags digit, the length code of newer logs and the long form of
+// `log2long` and `candump` with its ASCII column.
+TEST(CandumpImport, LinesOfTheCanToolsReadAsTheirWritersMeanThem) {
+  expectRows({
+      // compact log form
       {"(1702566000.123456) can0 123#11223344", true, 0, 0x123, false, false, hex("11223344"), 1702566000.123456},
       {"(1702566000.200000) can1 18DAF110#0211", true, 1, 0x18DAF110, true, false, hex("0211"), 1702566000.2},
       {"(1702566000.300000) vcan3 7DF#", true, 3, 0x7DF, false, false, {}, 1702566000.3},
       {"(1702566000.400000) can0 1F334455##1112233445566778899AABB", true, 0, 0x1F334455, true, true,
-       hex("112233445566778899AABB"), 1702566000.4},
+       hex("112233445566778899AABB"), 1702566000.4, true},
       {"(1702566000.500000) can0 123##0", true, 0, 0x123, false, true, {}, 1702566000.5},
-      // screen form with absolute times, spaced bytes, several blanks
-      {" (1702566000.600000)  can0  123   [4]  DE AD BE EF", true, 0, 0x123, false, false, hex("DEADBEEF"),
-       1702566000.6},
-      {"(1702566000.700000)  can1  18DAF110   [0] ", true, 1, 0x18DAF110, true, false, {}, 1702566000.7},
-      {"(1702566000.800000)  vcan0  7FF   [2]  0102", true, 0, 0x7FF, false, false, hex("0102"), 1702566000.8},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.text);
-    const auto f = line(r.text);
-    ASSERT_TRUE(f.has_value());
-    EXPECT_EQ(f->canId, r.bus);
-    EXPECT_EQ(f->msgId, r.id);
-    EXPECT_EQ(f->isExtended, r.extended);
-    EXPECT_EQ(f->isFd, r.fd);
-    EXPECT_EQ(f->data.toByteArray(), r.data);
-    EXPECT_DOUBLE_EQ(f->timestamp, r.time);
+      {"(1.0) can0 123##3AA", true, 0, 0x123, false, true, hex("AA"), 1.0, true},
+      {"(1.0) can0 123##2AA", true, 0, 0x123, false, true, hex("AA"), 1.0},
+      // the direction word ends the line; it is never data
+      {"(1.000000) can0 123#DEADBEEF R", true, 0, 0x123, false, false, hex("DEADBEEF"), 1.0},
+      {"(1.000000) can1 0000ABCD#00 T", true, 1, 0xABCD, true, false, hex("00"), 1.0},
+      {"(1.000000) can0 123# r", true, 0, 0x123, false, false, {}, 1.0},
+      {"(1.000000) can0 123##1AABBCCDDEEFF0011223344 T", true, 0, 0x123, false, true, hex("AABBCCDDEEFF0011223344"),
+       1.0, true},
+      {"(1.000000) can0 123#DEADBEEF X", kNone, 0, 0, false, false, {}, 0},
+      {"(1.000000) can0 123#DEAD BEEF", kNone, 0, 0, false, false, {}, 0},
+      // remote frames are no data frames
+      {"(1.0) can0 123#R", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 123#R4", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 123#r", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 123#R R", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 1ABCDEF0#R T", kNone, 0, 0, false, false, {}, 0},
+      // error frames (the error flag above the 29 identifier bits) neither
+      {"(1.0) can0 20000080#0000000000000000", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 20000080#", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 20000004#0004000000000000 R", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 1FFFFFFF#01", true, 0, 0x1FFFFFFF, true, false, hex("01"), 1.0},
+      // the length code after eight bytes
+      {"(1.0) can0 123#1122334455667788_E", true, 0, 0x123, false, false, hex("1122334455667788"), 1.0},
+      {"(1.0) can0 123#1122334455667788_9 R", true, 0, 0x123, false, false, hex("1122334455667788"), 1.0},
+      {"(1.0) can0 123#11223344_E", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 123#1122334455667788_", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0) can0 123#1122334455667788_EE", kNone, 0, 0, false, false, {}, 0},
+      // the long form, with its ASCII column (FD frames: a two-digit length)
+      {"(1.000000)  can0       123   [4]  DE AD BE EF               '....'", true, 0, 0x123, false, false,
+       hex("DEADBEEF"), 1.0},
+      {"(1.100000)  can1  12345678   [8]  00 11 22 33 44 55 66 77   '..\"3DUfw'", true, 1, 0x12345678, true, false,
+       hex("0011223344556677"), 1.1},
+      {"(1.300000)  can0       7FF   [0]                            ''", true, 0, 0x7FF, false, false, {}, 1.3},
+      {"(2.000000)  vcan12       64C  [02]  B4 27                     '.''", true, 12, 0x64C, false, true, hex("B427"),
+       2.0},
+      {"(1.400000)  can0       123  [12]  DE AD BE EF 00 11 22 33 44 55 66 77", true, 0, 0x123, false, true,
+       hex("DEADBEEF0011223344556677"), 1.4},
+      {"(1.800000)  can0       321   [8]  41 42 43 44 45 46 47 48   'ABCDEFGH'", true, 0, 0x321, false, false,
+       hex("4142434445464748"), 1.8},
+      {"  can0  123   [4]  DE AD BE EF   '....'", true, 0, 0x123, false, false, hex("DEADBEEF"), 0.0},
+      {"(1.200000)  can0       123   [0]  remote request", kNone, 0, 0, false, false, {}, 0},
+      {"(1.700000)  can0  1ABCDEF0   [0]  remote request", kNone, 0, 0, false, false, {}, 0},
+      {"(1.600000)  can0  20000080   [8]  00 00 00 00 00 00 00 00   ERRORFRAME", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0)  can0  123   [4]  DE AD BE EF   '...'", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0)  can0  123   [3]  DE AD BE EF   '....'", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0)  can0  123   [4]  DE AD BE   '....'", kNone, 0, 0, false, false, {}, 0},
+      {"(1.0)  can0  123   [3]  DE AD BEEF", true, 0, 0x123, false, false, hex("DEADBEEF"), 1.0},
+      {"(1.0)  can0  123   [2]  DE A", kNone, 0, 0, false, false, {}, 0},
+  });
+}
+
+// Header and data lines of other formats give nothing: the ASC trace of `log2asc` and of the
+// Python CAN library, its CSV, a table heading, and lines whose words are not hexadecimal.
+TEST(CandumpImport, LinesOfOtherFormatsGiveNothing) {
+  for (const char* text : {
+           "date Thu Dec 14 15:00:00 2023",
+           "base hex  timestamps absolute",
+           "no internal events logged",
+           "Begin Triggerblock Thu Dec 14 03:00:00.000 PM 2023",
+           " 0.000000 Start of measurement",
+           "   0.000000 1  123             Rx   d 4 DE AD BE EF",
+           "   0.100000 2  12345678x       Rx   d 8 00 11 22 33 44 55 66 77",
+           "   0.200000 1  123             Rx   r 0",
+           "   0.400000 CANFD   1 Rx        123                                   1 0 9  9 DE AD BE EF 00 11 22 33 44",
+           "   0.600000 1  ErrorFrame",
+           "End TriggerBlock",
+           "timestamp,arbitration_id,extended,remote,error,dlc,data",
+           "1702566000.000125,0x6e7,0,0,0,24,rDv0v+Hu+LinNEZ8gySNkVXlgPG9cozJ",
+           "Time Bus ID Data",
+           "0.5 0 123 AA ZZ",
+           "0.5 0 123: AA",
+           "0.5 0 123# AA",
+           "0.5 0 123#DEAD BEEF",
+       }) {
+    EXPECT_FALSE(line(text)) << text;
   }
 }
 
@@ -132,6 +202,42 @@ TEST(CandumpImport, OwnCaptureLinesReadBackWhole) {
     EXPECT_NEAR(read[i].timestamp, written[i].timestamp, 1e-9);
     EXPECT_EQ(read[i].data, written[i].data);
     EXPECT_FALSE(read[i].isFd);
+  }
+}
+
+// A capture cut off while a line was written (the process killed between two writes of the
+// file) ends in part of a line: whatever it seems to hold, it gives no frame, and every whole
+// line before it reads as written. The file is made by the capture writer itself.
+TEST(CandumpImport, CaptureCutInsideALineKeepsTheWholeLinesOnly) {
+  const std::vector<CanFrame> written{
+      CanFrame::make(0, 0x12A, false, 12.345, hex("A1B2C3D4E5F60718")),
+      CanFrame::make(1, 0xABC, true, 12.5, hex("00FF")),
+      CanFrame::make(1, 0x1ABCDE, true, 13.25, hex("0102030405060708090A0B0C"), true, true),
+      CanFrame::make(0, 0x7FF, false, 14.0, {}),
+      CanFrame::make(2, 0x18DAF110, true, 15.75, hex("0211")),
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  platform::setStandardFolders(std::make_shared<platform::RootedStandardFolders>(dir.path()));
+  QByteArray text;
+  {
+    CandumpLogService log;
+    test::runTask(log.beginSession());
+    for (const CanFrame& f : written) log.writeFrame(f);
+    const QString path = log.filePath();
+    test::runTask(log.endSession());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    text = file.readAll();
+  }
+  platform::setStandardFolders(nullptr);
+  const std::vector<CanFrame> whole = CandumpImportService().loadFromTextWithProgress(text);
+  ASSERT_EQ(whole.size(), written.size());
+  for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+    const QByteArray left = text.left(cut);
+    const auto read = CandumpImportService().loadFromTextWithProgress(left);
+    ASSERT_EQ(read.size(), std::size_t(left.count('\n'))) << "cut after " << cut << " bytes: " << left.toStdString();
+    for (std::size_t i = 0; i < read.size(); ++i) EXPECT_EQ(read[i], whole[i]) << "cut after " << cut << " bytes";
   }
 }
 

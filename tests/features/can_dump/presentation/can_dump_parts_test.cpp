@@ -302,14 +302,20 @@ TEST_F(DumpTab, LoadsBytesShowsRowsAndPlaysToTheLastFrame) {
 TEST_F(DumpTab, EmptyCorruptAndUnreadableDumpsSayWhy) {
   BoolNotifier expert;
   CanSignalListNotifier signalList;
+  // A trace of another format, as the SocketCAN converter log2asc writes it.
+  write("trace.asc",
+        "date Thu Dec 14 15:00:00 2023\nbase hex  timestamps absolute\nno internal events logged\n"
+        "   0.000000 1  123             Rx   d 4 DE AD BE EF\n   0.100000 2  12345678x       Rx   d 2 00 11\n"
+        "   0.200000 1  123             Rx   r 0\n   0.600000 1  ErrorFrame\n");
   const struct {
     std::optional<QFileInfo> file;
     std::optional<QByteArray> bytes;
     QString text;
     bool error;
   } cases[] = {
-      {std::nullopt, QByteArray(), "No frames could be parsed from this dump.", false},
-      {std::nullopt, QByteArray("\xff\xfe garbage\n# comment\n\x00\x01\x02", 26), "No frames could be parsed from this dump.", false},
+      {std::nullopt, QByteArray(), "No CAN frames found in this dump", false},
+      {std::nullopt, QByteArray("\xff\xfe garbage\n# comment\n\x00\x01\x02", 26), "No CAN frames found in this dump", false},
+      {QFileInfo(dir.filePath("trace.asc")), std::nullopt, "No CAN frames found in trace.asc", false},
       {QFileInfo(dir.filePath("missing.candump")), std::nullopt, "Could not parse this dump.", true},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -827,6 +828,26 @@ TEST_P(CanWindowLooks, CaptureRecordImportAndReplay) {
   ASSERT_TRUE(import);
   import->findChild<QPushButton*>("selectFile")->click();
   ASSERT_TRUE(waitUntil([&] { return screen()->tabCount() == 3; }));
+
+  // A trace of another format, picked by hand: no frames, and the tab names the file.
+  picker->answer = dir.filePath("trace.asc");
+  {
+    QFile trace(picker->answer);
+    ASSERT_TRUE(trace.open(QIODevice::WriteOnly));
+    trace.write("date Thu Dec 14 15:00:00 2023\nbase hex  timestamps absolute\nno internal events logged\n"
+                "   0.000000 1  123             Rx   d 4 DE AD BE EF\n   0.200000 1  123             Rx   r 0\n");
+  }
+  trigger("Import Dump");
+  import = waitForDialog("Import CAN Dump");
+  ASSERT_TRUE(import);
+  import->findChild<QPushButton*>("selectFile")->click();
+  ASSERT_TRUE(waitUntil([&] { return screen()->tabCount() == 4; }));
+  auto* foreign = qobject_cast<ImportedDumpTab*>(screen()->tab(3));
+  ASSERT_TRUE(foreign);
+  ASSERT_TRUE(waitUntil([&] { return !foreign->importing(); }));
+  EXPECT_EQ(foreign->emptyText(), "No CAN frames found in trace.asc");
+  EXPECT_EQ(screen()->selectedTab(), 3);
+  shot(app->window.get(), "dump_tab_no_frames");
 
   enumerator->unplugAll();
   ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<CandumpIdle>(bloc().state()); }));
