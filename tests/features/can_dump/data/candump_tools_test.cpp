@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,10 +28,7 @@ namespace {
 
 // Debian's interpreter: the one the python3-can package installs into, whatever else the PATH
 // offers first.
-QString python() {
-  if (QFileInfo::exists("/usr/bin/python3")) return "/usr/bin/python3";
-  return QStandardPaths::findExecutable("python3");
-}
+QString python() { return QStringLiteral(OSKRO_PYTHON3); }
 
 QString script() { return QStringLiteral(OSKRO_TEST_DATA_DIR "/candump/can_logs.py"); }
 

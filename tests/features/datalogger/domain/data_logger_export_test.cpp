@@ -6,12 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "core/base/timing.h"
 #include "features/datalogger/data/semicolon_log_parser.h"
 #include "features/datalogger/domain/data_logger_cubit.h"
+#include "oskro_test_paths.h"
 #include "support/task_result.h"
 #include "support/wait_until.h"
 
@@ -117,8 +117,7 @@ TEST(DataLoggerExport, NamesWithQuotesDoNotSwallowTheFileInACsvReader) {
   QObject screen;
   ASSERT_EQ(*test::runTask(exportLogs(holder, dialogs, &screen)).value, ExportOutcome::written);
 
-  const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-  ASSERT_FALSE(python.isEmpty()) << "python3 is needed (scripts/deps.sh)";
+  const QString python = QStringLiteral(OSKRO_PYTHON3);
   QProcess reader;
   reader.start(python, {QStringLiteral("-c"),
                         QStringLiteral("import csv, json, sys\n"
