@@ -45,21 +45,28 @@ MapSurface3DView::Params mapOf(int n) {
 void BM_BuildAndSortQuads(benchmark::State& state) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
-  for (auto _ : state) benchmark::DoNotOptimize(surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj));
+  std::vector<surface3d::Quad> quads;
+  for (auto _ : state) {
+    surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj, quads);
+    benchmark::DoNotOptimize(quads.data());
+  }
   state.counters["quads"] = double(state.range(0) - 1) * double(state.range(0) - 1);
 }
 
-// Paints frames of the map into an image; with or without its surface.
+// Paints frames of the map into a kept image, as the view does: floor and surface, then what goes
+// over them; with or without the surface.
 void paintFrames(benchmark::State& state, bool withSurface) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
   const auto quads = withSurface ? surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj) : std::vector<surface3d::Quad>{};
   QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+  std::vector<std::int32_t> ids;
   const Surface3DFrame frame = surfaceFrameOf(p, quads, proj, QSizeF(kSize));
   for (auto _ : state) {
     image.fill(Qt::black);
+    renderSurfaceBase(image, ids, frame);
     QPainter painter(&image);
-    paintSurface3D(painter, frame);
+    paintSurfaceOverlay(painter, frame);
   }
 }
 
