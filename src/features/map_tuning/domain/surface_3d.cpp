@@ -96,6 +96,11 @@ struct Workspace {
   std::vector<std::uint32_t> order;
   std::vector<std::uint32_t> scratch;
   std::vector<std::uint32_t> counts;
+  // The shaded colours of the last map, cell by cell, kept while its values stay: turning the
+  // view does not change them.
+  QList<QList<double>> shadedRows;
+  double shadedMin = 0, shadedMax = 0;
+  std::vector<Rgb> colours;
 };
 
 Workspace& workspace() {
@@ -171,28 +176,42 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
   auto& keys = w.keys;
   quads.resize(size_t(R - 1) * size_t(C - 1));
   keys.resize(quads.size());
+  if (w.colours.size() != quads.size() || w.shadedMin != zMin || w.shadedMax != zMax || w.shadedRows != rows) {
+    w.colours.resize(quads.size());
+    size_t n = 0;
+    for (int i = 0; i + 1 < R; ++i) {
+      for (int j = 0; j + 1 < C; ++j, ++n) {
+        const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C);
+        const double mean = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+        const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
+        const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
+        const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
+        const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
+        double k = 0.8804;
+        if (L >= 1e-9) {
+          const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
+          k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
+        }
+        w.colours[n] = shade(colorForT(kPalette, t), k);
+      }
+    }
+    w.shadedRows = rows;
+    w.shadedMin = zMin;
+    w.shadedMax = zMax;
+  }
   size_t n = 0;
   for (int i = 0; i + 1 < R; ++i) {
     for (int j = 0; j + 1 < C; ++j, ++n) {
       const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
       const double a = cell(i, j), b = cell(i, j + 1), c = cell(i + 1, j), d = cell(i + 1, j + 1);
-      const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
       const double mean = (a + b + c + d) / 4;
-      const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
-      const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
-      const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
-      double k = 0.8804;
-      if (L >= 1e-9) {
-        const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
-        k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
-      }
       Quad& q = quads[n];
       q.p0 = points[ka];
       q.p1 = points[kb];
       q.p2 = points[kd];
       q.p3 = points[kc];
       q.depth = (depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4;
-      q.color = shade(colorForT(kPalette, t), k);
+      q.color = w.colours[n];
       q.row = i;
       q.column = j;
       q.value = mean;
@@ -209,10 +228,17 @@ namespace {
 
 // The first column whose centre is at or right of x: ceil(x - 0.5), which is exact for the
 // coordinates of a frame.
+// The smallest integer at or above v (a call to the library's ceil costs more than the rest of a
+// small quad's row).
+int ceilOf(double v) {
+  const int t = int(v);
+  return t + (double(t) < v ? 1 : 0);
+}
+
 int firstAtOrRight(double x) {
   if (!(x > -1e9)) return -1000000000;
   if (!(x < 1e9)) return 1000000000;
-  return int(std::ceil(x - 0.5));
+  return ceilOf(x - 0.5);
 }
 
 // The columns of a pixel row whose centres lie inside the outline (the crossing rule of
@@ -258,9 +284,9 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
   const double top = std::min({p[0].y(), p[1].y(), p[2].y(), p[3].y()});
   const double bottom = std::max({p[0].y(), p[1].y(), p[2].y(), p[3].y()});
   if (!(bottom >= 0) || !(top < height)) return;
-  // The rows whose centres lie from the top to the bottom, and no more than one more each side.
-  const int y0 = std::max(0, int(std::floor(top - 0.5)));
-  const int y1 = std::min(height - 1, int(std::ceil(bottom - 0.5)));
+  // The rows whose centres lie from the top to just above the bottom: only they cross an edge.
+  const int y0 = std::max(0, firstAtOrRight(top));
+  const int y1 = std::min(height - 1, firstAtOrRight(bottom) - 1);
   int from[2], to[2];
   for (int y = y0; y <= y1; ++y) {
     const int spans = spansOf(p, y + 0.5, from, to);
@@ -295,6 +321,30 @@ void scanLine(const QPointF& a, const QPointF& b, int thickness, int width, int 
 void rasterize(const std::vector<Quad>& quads, const RasterTarget& t, bool outlines) {
   // Black at alpha 0.4 over half a pixel.
   constexpr std::uint32_t kOutline = 51;
+  if (!outlines) {
+    // Which quad shows where first, then every pixel's colour in one pass over the rows touched:
+    // half the scattered writes.
+    int top = t.height, bottom = -1;
+    for (size_t i = 0; i < quads.size(); ++i) {
+      const Quad& q = quads[i];
+      const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};
+      const std::int32_t id = std::int32_t(i);
+      scanQuad(p, t.width, t.height, [&](int x, int y) {
+        t.ids[y * t.stride + x] = id;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      });
+    }
+    std::vector<std::uint32_t> colours(quads.size());
+    for (size_t i = 0; i < quads.size(); ++i) colours[i] = argb(quads[i].color);
+    for (int y = top; y <= bottom; ++y) {
+      const std::int32_t* ids = t.ids + y * t.stride;
+      std::uint32_t* pixels = t.pixels + y * t.stride;
+      for (int x = 0; x < t.width; ++x)
+        if (ids[x] >= 0) pixels[x] = colours[size_t(ids[x])];
+    }
+    return;
+  }
   for (size_t i = 0; i < quads.size(); ++i) {
     const Quad& q = quads[i];
     const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};

@@ -83,6 +83,7 @@ struct RasterTarget {
 // Draws the quads in their order, each filled where its outline holds the pixel's centre (the rule
 // of `Quad::contains`, so a pixel's quad is the one `hitTest` finds at its centre). With
 // `outlines` each quad gets a thin dark outline right after its fill, so nearer quads cover it.
+// The ids must hold -1 everywhere to begin with.
 void rasterize(const std::vector<Quad>& quads, const RasterTarget& target, bool outlines);
 // The quad at `index` lighter where it shows, with a white outline two pixels wide wherever no
 // nearer quad covers it: drawn into `patch` (a copy of the target's pixels in the rectangle at

@@ -177,8 +177,8 @@ TEST(SurfaceViewLarge, DragZoomAndHoverFindTheCellUnderThePointer) {
 
   // Points across the surface and beside it.
   int onSurface = 0;
-  for (int y = 150; y < 700; y += 61) {
-    for (int x = 250; x < 1000; x += 83) {
+  for (int y = 150; y < 700; y += 37) {
+    for (int x = 250; x < 1000; x += 53) {
       const QPoint at(x, y);
       QTest::mouseMove(&view, at);
       const auto expected = surface3d::hitTest(view.quads(), QPointF(x + 0.5, y + 0.5));
