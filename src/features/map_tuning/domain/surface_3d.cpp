@@ -287,6 +287,12 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
   // The rows whose centres lie from the top to just above the bottom: only they cross an edge.
   const int y0 = std::max(0, firstAtOrRight(top));
   const int y1 = std::min(height - 1, firstAtOrRight(bottom) - 1);
+  if (y0 > y1) return;
+  // A quad narrower than the gap between two pixel centres holds none (a crossing lies between
+  // its edge's ends, give or take rounding).
+  const double left = std::min({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
+  const double right = std::max({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
+  if (firstAtOrRight(right + 1e-6) <= firstAtOrRight(left - 1e-6)) return;
   int from[2], to[2];
   for (int y = y0; y <= y1; ++y) {
     const int spans = spansOf(p, y + 0.5, from, to);
