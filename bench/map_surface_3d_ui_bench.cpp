@@ -75,12 +75,17 @@ void BM_PaintBuiltQuads(benchmark::State& state) { paintFrames(state, true); }
 // The same frame without the surface: floor, legend, labels and live point alone.
 void BM_PaintWithoutSurface(benchmark::State& state) { paintFrames(state, false); }
 
-void BM_ViewRepaint(benchmark::State& state) {
-  MapSurface3DView view;
-  view.setParams(mapOf(int(state.range(0))));
+// The view with the map, shown offscreen at the benchmark's size.
+void showView(MapSurface3DView& view, const MapSurface3DView::Params& params) {
+  view.setParams(params);
   view.resize(kSize);
   view.show();
   QApplication::processEvents();
+}
+
+void BM_ViewRepaint(benchmark::State& state) {
+  MapSurface3DView view;
+  showView(view, mapOf(int(state.range(0))));
   for (auto _ : state) view.repaint();
 }
 
@@ -92,10 +97,7 @@ void sendMove(QWidget& view, const QPointF& at, Qt::MouseButtons buttons) {
 // One step of a drag: the pointer one pixel further (back and forth), the view turned and painted.
 void BM_DragFrame(benchmark::State& state) {
   MapSurface3DView view;
-  view.setParams(mapOf(int(state.range(0))));
-  view.resize(kSize);
-  view.show();
-  QApplication::processEvents();
+  showView(view, mapOf(int(state.range(0))));
   const QPointF start(600, 400);
   QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
@@ -111,10 +113,7 @@ void BM_DragFrame(benchmark::State& state) {
 void BM_ValueChangeFrame(benchmark::State& state) {
   MapSurface3DView view;
   auto params = mapOf(int(state.range(0)));
-  view.setParams(params);
-  view.resize(kSize);
-  view.show();
-  QApplication::processEvents();
+  showView(view, params);
   int step = 0;
   for (auto _ : state) {
     params.rows[3][5] = ++step % 2 ? 150 : 20;
@@ -126,10 +125,7 @@ void BM_ValueChangeFrame(benchmark::State& state) {
 // The pointer from one cell to another without a button: the hit test and the frame it paints.
 void BM_HoverStep(benchmark::State& state) {
   MapSurface3DView view;
-  view.setParams(mapOf(int(state.range(0))));
-  view.resize(kSize);
-  view.show();
-  QApplication::processEvents();
+  showView(view, mapOf(int(state.range(0))));
   view.repaint();
   // The two nearest cells that show at the centre of their quads.
   const auto& quads = view.quads();
