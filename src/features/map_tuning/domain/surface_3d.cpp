@@ -230,12 +230,12 @@ namespace {
 // coordinates of a frame.
 // The smallest integer at or above v (a call to the library's ceil costs more than the rest of a
 // small quad's row).
-int ceilOf(double v) {
+[[gnu::always_inline]] inline int ceilOf(double v) {
   const int t = int(v);
   return t + (double(t) < v ? 1 : 0);
 }
 
-int firstAtOrRight(double x) {
+[[gnu::always_inline]] inline int firstAtOrRight(double x) {
   if (!(x > -1e9)) return -1000000000;
   if (!(x < 1e9)) return 1000000000;
   return ceilOf(x - 0.5);
