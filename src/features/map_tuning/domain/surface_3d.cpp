@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace oskro::surface3d {
 
@@ -278,6 +279,9 @@ std::uint32_t blend(std::uint32_t pixel, std::uint32_t colour, std::uint32_t alp
   return 0xFF000000u | rb | g;
 }
 
+// Quads at most this many pixel columns wide are scanned pixel by pixel.
+constexpr int kNarrowColumns = 4;
+
 // Visits the pixels of the outline's rows inside the clip: visit(x, y) for each covered pixel.
 template <class Visit>
 void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
@@ -292,7 +296,27 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
   // its edge's ends, give or take rounding).
   const double left = std::min({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
   const double right = std::max({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
-  if (firstAtOrRight(right + 1e-6) <= firstAtOrRight(left - 1e-6)) return;
+  const int c0 = firstAtOrRight(left - 1e-6), c1 = firstAtOrRight(right + 1e-6);
+  if (c1 <= c0) return;
+  if (c1 - c0 <= kNarrowColumns) {
+    // A quad a few pixels wide (every cell of a large map): each candidate centre tested on its
+    // own against the row's crossings, with no spans sorted out.
+    const int a = std::max(0, c0), b = std::min(width, c1);
+    for (int y = y0; y <= y1; ++y) {
+      const double cy = y + 0.5;
+      double xs[4];
+      for (int i = 0, j = 3; i < 4; j = i++) {
+        const bool crosses = (p[i].y() > cy) != (p[j].y() > cy);
+        const double x = p[j].x() + (cy - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+        xs[i] = crosses ? x : -std::numeric_limits<double>::infinity();
+      }
+      for (int x = a; x < b; ++x) {
+        const double cx = x + 0.5;
+        if (((cx < xs[0]) ^ (cx < xs[1])) ^ ((cx < xs[2]) ^ (cx < xs[3]))) visit(x, y);
+      }
+    }
+    return;
+  }
   int from[2], to[2];
   for (int y = y0; y <= y1; ++y) {
     const int spans = spansOf(p, y + 0.5, from, to);
