@@ -92,7 +92,6 @@ struct Workspace {
   std::vector<double> heights;
   std::vector<QPointF> points;
   std::vector<double> depths;
-  std::vector<Quad> unsorted;
   std::vector<std::uint64_t> keys;
   std::vector<std::uint32_t> order;
   std::vector<std::uint32_t> scratch;
@@ -173,12 +172,10 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
       depths[k] = sp * h + cp * zr;
     }
   }
-  auto& quads = w.unsorted;
   auto& keys = w.keys;
-  quads.resize(size_t(R - 1) * size_t(C - 1));
-  keys.resize(quads.size());
-  if (w.colours.size() != quads.size() || w.shadedMin != zMin || w.shadedMax != zMax || w.shadedRows != rows) {
-    w.colours.resize(quads.size());
+  keys.resize(size_t(R - 1) * size_t(C - 1));
+  if (w.colours.size() != keys.size() || w.shadedMin != zMin || w.shadedMax != zMax || w.shadedRows != rows) {
+    w.colours.resize(keys.size());
     size_t n = 0;
     for (int i = 0; i + 1 < R; ++i) {
       for (int j = 0; j + 1 < C; ++j, ++n) {
@@ -200,29 +197,34 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
     w.shadedMin = zMin;
     w.shadedMax = zMax;
   }
+  // The depths sorted first, then each quad made once in its place: a large map's quads are
+  // megabytes, written only once.
   size_t n = 0;
   for (int i = 0; i + 1 < R; ++i) {
     for (int j = 0; j + 1 < C; ++j, ++n) {
       const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
-      const double a = cell(i, j), b = cell(i, j + 1), c = cell(i + 1, j), d = cell(i + 1, j + 1);
-      const double mean = (a + b + c + d) / 4;
-      Quad& q = quads[n];
-      q.p0 = points[ka];
-      q.p1 = points[kb];
-      q.p2 = points[kd];
-      q.p3 = points[kc];
-      q.depth = (depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4;
-      q.color = w.colours[n];
-      q.row = i;
-      q.column = j;
-      q.value = mean;
-      keys[n] = sortKey(q.depth);
+      keys[n] = sortKey((depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4);
     }
   }
   // Farthest first; quads of equal depth keep their row and column order.
   ascendingOrder(w);
-  out.reserve(quads.size());
-  for (std::uint32_t i : w.order) out.push_back(quads[i]);
+  out.resize(keys.size());
+  const size_t cells = size_t(C - 1);
+  for (size_t m = 0; m < keys.size(); ++m) {
+    const std::uint32_t idx = w.order[m];
+    const int i = int(idx / cells), j = int(idx % cells);
+    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
+    Quad& q = out[m];
+    q.p0 = points[ka];
+    q.p1 = points[kb];
+    q.p2 = points[kd];
+    q.p3 = points[kc];
+    q.depth = (depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4;
+    q.color = w.colours[idx];
+    q.row = i;
+    q.column = j;
+    q.value = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+  }
 }
 
 namespace {
@@ -365,7 +367,8 @@ void rasterize(const std::vector<Quad>& quads, const RasterTarget& t, bool outli
         bottom = std::max(bottom, y);
       });
     }
-    std::vector<std::uint32_t> colours(quads.size());
+    thread_local std::vector<std::uint32_t> colours;
+    colours.resize(quads.size());
     for (size_t i = 0; i < quads.size(); ++i) colours[i] = argb(quads[i].color);
     for (int y = top; y <= bottom; ++y) {
       const std::int32_t* ids = t.ids + y * t.stride;

@@ -280,7 +280,8 @@ MapSurface3DView::MapSurface3DView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setCursor(Qt::OpenHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Every paint covers the whole view (the kept image or the message on its background).
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
   grabGesture(Qt::PinchGesture);
   setMinimumSize(120, 120);
 }
