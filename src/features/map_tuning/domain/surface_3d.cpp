@@ -174,25 +174,43 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
   }
   auto& keys = w.keys;
   keys.resize(size_t(R - 1) * size_t(C - 1));
-  if (w.colours.size() != keys.size() || w.shadedMin != zMin || w.shadedMax != zMax || w.shadedRows != rows) {
-    w.colours.resize(keys.size());
-    size_t n = 0;
-    for (int i = 0; i + 1 < R; ++i) {
-      for (int j = 0; j + 1 < C; ++j, ++n) {
-        const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C);
-        const double mean = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
-        const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
-        const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
-        const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
-        const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
-        double k = 0.8804;
-        if (L >= 1e-9) {
-          const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
-          k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
-        }
-        w.colours[n] = shade(colorForT(kPalette, t), k);
-      }
+  // The shade of one quad from its four cells: colour from their mean, light from its slope.
+  const auto shadeQuad = [&](int i, int j) {
+    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C);
+    const double mean = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+    const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
+    const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
+    const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
+    const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
+    double k = 0.8804;
+    if (L >= 1e-9) {
+      const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
+      k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
     }
+    w.colours[size_t(i) * size_t(C - 1) + size_t(j)] = shade(colorForT(kPalette, t), k);
+  };
+  const bool sameShape = w.colours.size() == keys.size() && w.shadedMin == zMin && w.shadedMax == zMax &&
+                         w.shadedRows.size() == R &&
+                         std::all_of(rows.begin(), rows.end(), [C](const QList<double>& row) { return row.size() == C; }) &&
+                         std::all_of(w.shadedRows.begin(), w.shadedRows.end(),
+                                     [C](const QList<double>& row) { return row.size() == C; });
+  if (sameShape) {
+    // Only the quads around changed cells (an edit or a write to the unit) are shaded again.
+    if (w.shadedRows != rows) {
+      for (int i = 0; i < R; ++i) {
+        if (w.shadedRows[i] == rows[i]) continue;
+        for (int j = 0; j < C; ++j) {
+          if (w.shadedRows[i][j] == rows[i][j]) continue;
+          for (int qi = std::max(0, i - 1); qi <= std::min(R - 2, i); ++qi)
+            for (int qj = std::max(0, j - 1); qj <= std::min(C - 2, j); ++qj) shadeQuad(qi, qj);
+        }
+      }
+      w.shadedRows = rows;
+    }
+  } else {
+    w.colours.resize(keys.size());
+    for (int i = 0; i + 1 < R; ++i)
+      for (int j = 0; j + 1 < C; ++j) shadeQuad(i, j);
     w.shadedRows = rows;
     w.shadedMin = zMin;
     w.shadedMax = zMax;

@@ -80,6 +80,27 @@ QList<QList<double>> bumpy(int n) {
   return rows;
 }
 
+TEST(Surface3D, QuadsAfterAChangedValueMatchAFreshBuild) {
+  // Builds keep the shades of the last map and shade again only around changed cells: the quads
+  // after each edit are the ones a build of the edited map from nothing gives.
+  const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+  struct Edit { int row, column; double value; };
+  const Edit edits[] = {{3, 4, 990}, {0, 0, 5}, {11, 11, 700}, {0, 11, 1}, {6, 0, 2000}};
+  QList<QList<double>> rows = bumpy(12);
+  buildQuads(rows, 0, 1000, p);
+  for (const Edit& e : edits) {
+    rows[e.row][e.column] = e.value;
+    const auto edited = buildQuads(rows, 0, 1000, p);
+    buildQuads(bumpy(5), 0, 1000, p);  // another map in between: the next build starts afresh
+    const auto fresh = buildQuads(rows, 0, 1000, p);
+    ASSERT_EQ(edited.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(edited[i].color, fresh[i].color) << e.row << "," << e.column << " quad " << i;
+      ASSERT_EQ(edited[i].value, fresh[i].value);
+    }
+  }
+}
+
 struct Frame {
   std::vector<std::uint32_t> pixels;
   std::vector<std::int32_t> ids;
