@@ -1,12 +1,15 @@
-// The 3D surface offscreen for a 32 x 32 map and the largest (256 x 256, the widest axis a map
-// can have): building and sorting the quads, painting a frame from built quads, and a whole
-// repaint of the view (build, sort and paint together, as every frame does), and the frame
-// without the surface, to tell the surface's share. Target for each:
-// one 60 Hz frame (16.7 ms).
+// The 3D surface offscreen at 1200 x 800 for a 32 x 32 map and the largest (256 x 256, the widest
+// axis a map can have). The frames a user waits for: a drag step (the view turned by one pointer
+// step and painted), a value change (one cell changed and painted) and a hover step (the pointer
+// onto another cell, the box and the lighter cell painted). Targets: a frame within 8 ms for
+// 32 x 32 and 16 ms for 256 x 256, a hover step within 4 ms. The parts of a frame are measured
+// alone to tell their shares: building and sorting the quads, painting built quads, and the frame
+// without the surface.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "widget_bench_main.h"
@@ -42,21 +45,28 @@ MapSurface3DView::Params mapOf(int n) {
 void BM_BuildAndSortQuads(benchmark::State& state) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
-  for (auto _ : state) benchmark::DoNotOptimize(surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj));
+  std::vector<surface3d::Quad> quads;
+  for (auto _ : state) {
+    surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj, quads);
+    benchmark::DoNotOptimize(quads.data());
+  }
   state.counters["quads"] = double(state.range(0) - 1) * double(state.range(0) - 1);
 }
 
-// Paints frames of the map into an image; with or without its surface.
+// Paints frames of the map into a kept image, as the view does: floor and surface, then what goes
+// over them; with or without the surface.
 void paintFrames(benchmark::State& state, bool withSurface) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
   const auto quads = withSurface ? surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj) : std::vector<surface3d::Quad>{};
   QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
+  std::vector<std::int32_t> ids;
   const Surface3DFrame frame = surfaceFrameOf(p, quads, proj, QSizeF(kSize));
   for (auto _ : state) {
     image.fill(Qt::black);
+    renderSurfaceBase(image, ids, frame);
     QPainter painter(&image);
-    paintSurface3D(painter, frame);
+    paintSurfaceOverlay(painter, frame);
   }
 }
 
@@ -65,13 +75,73 @@ void BM_PaintBuiltQuads(benchmark::State& state) { paintFrames(state, true); }
 // The same frame without the surface: floor, legend, labels and live point alone.
 void BM_PaintWithoutSurface(benchmark::State& state) { paintFrames(state, false); }
 
-void BM_ViewRepaint(benchmark::State& state) {
-  MapSurface3DView view;
-  view.setParams(mapOf(int(state.range(0))));
+// The view with the map, shown offscreen at the benchmark's size.
+void showView(MapSurface3DView& view, const MapSurface3DView::Params& params) {
+  view.setParams(params);
   view.resize(kSize);
   view.show();
   QApplication::processEvents();
+}
+
+void BM_ViewRepaint(benchmark::State& state) {
+  MapSurface3DView view;
+  showView(view, mapOf(int(state.range(0))));
   for (auto _ : state) view.repaint();
+}
+
+void sendMove(QWidget& view, const QPointF& at, Qt::MouseButtons buttons) {
+  QMouseEvent move(QEvent::MouseMove, at, view.mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(&view, &move);
+}
+
+// One step of a drag: the pointer one pixel further (back and forth), the view turned and painted.
+void BM_DragFrame(benchmark::State& state) {
+  MapSurface3DView view;
+  showView(view, mapOf(int(state.range(0))));
+  const QPointF start(600, 400);
+  QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&view, &press);
+  int step = 0;
+  for (auto _ : state) {
+    sendMove(view, start + QPointF(++step % 2 ? 4 : 0, 0), Qt::LeftButton);
+    view.repaint();
+  }
+}
+
+// One cell changed, as the tuner page hands the view its map again, and painted.
+void BM_ValueChangeFrame(benchmark::State& state) {
+  MapSurface3DView view;
+  auto params = mapOf(int(state.range(0)));
+  showView(view, params);
+  int step = 0;
+  for (auto _ : state) {
+    params.rows[3][5] = ++step % 2 ? 150 : 20;
+    view.setParams(params);
+    view.repaint();
+  }
+}
+
+// The pointer from one cell to another without a button: the hit test and the frame it paints.
+void BM_HoverStep(benchmark::State& state) {
+  MapSurface3DView view;
+  showView(view, mapOf(int(state.range(0))));
+  view.repaint();
+  // The two nearest cells that show at the centre of their quads.
+  const auto& quads = view.quads();
+  std::vector<QPointF> points;
+  for (size_t i = quads.size(); i-- > 0 && points.size() < 2;) {
+    const QPointF centre = (quads[i].p0 + quads[i].p1 + quads[i].p2 + quads[i].p3) / 4;
+    if (surface3d::hitTest(quads, centre) == i) points.push_back(centre);
+  }
+  const QPointF a = points.at(0), b = points.at(1);
+  int step = 0;
+  for (auto _ : state) {
+    sendMove(view, ++step % 2 ? a : b, Qt::NoButton);
+    QApplication::processEvents();
+    view.repaint();
+  }
+  state.counters["hoverFrames"] = double(view.hoverRebuilds());
 }
 
 }  // namespace
@@ -80,5 +150,8 @@ BENCHMARK(BM_BuildAndSortQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_PaintBuiltQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintWithoutSurface)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ViewRepaint)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragFrame)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValueChangeFrame)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoverStep)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace oskro::surface3d {
 
@@ -74,47 +76,368 @@ Rgb lighten(const Rgb& c) {
   return {up(c.r), up(c.g), up(c.b)};
 }
 
+namespace {
+
+// The order of doubles as unsigned keys (larger key, larger value).
+std::uint64_t sortKey(double d) {
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof d);
+  std::memcpy(&bits, &d, sizeof d);
+  return (bits & 0x8000000000000000ull) ? ~bits : bits | 0x8000000000000000ull;
+}
+
+// What one build works in, kept between builds: a frame of a large map needs megabytes, and fresh
+// pages cost more than the work done in them.
+struct Workspace {
+  std::vector<double> heights;
+  std::vector<QPointF> points;
+  std::vector<double> depths;
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint32_t> counts;
+  // The shaded colours of the last map, cell by cell, kept while its values stay: turning the
+  // view does not change them.
+  QList<QList<double>> shadedRows;
+  double shadedMin = 0, shadedMax = 0;
+  std::vector<Rgb> colours;
+};
+
+Workspace& workspace() {
+  thread_local Workspace w;
+  return w;
+}
+
+// The positions of the keys in ascending order, equal keys in their given order (a stable least
+// significant digit radix sort, 16 bits a pass), in `w.order`.
+void ascendingOrder(Workspace& w) {
+  const auto& keys = w.keys;
+  const size_t n = keys.size();
+  auto& order = w.order;
+  auto& scratch = w.scratch;
+  auto& counts = w.counts;
+  order.resize(n);
+  scratch.resize(n);
+  counts.resize(65537);
+  for (size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
+  if (n == 0) return;
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(counts.begin(), counts.end(), 0);
+    for (size_t i = 0; i < n; ++i) ++counts[((keys[i] >> shift) & 0xFFFF) + 1];
+    if (counts[((keys[0] >> shift) & 0xFFFF) + 1] == n) continue;  // one digit for all: nothing moves
+    for (size_t d = 1; d < counts.size(); ++d) counts[d] += counts[d - 1];
+    for (size_t i = 0; i < n; ++i) scratch[counts[(keys[order[i]] >> shift) & 0xFFFF]++] = order[i];
+    order.swap(scratch);
+  }
+}
+
+}  // namespace
+
 std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj) {
   std::vector<Quad> quads;
+  buildQuads(rows, zMin, zMax, proj, quads);
+  return quads;
+}
+
+void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out) {
+  out.clear();
   const int R = int(rows.size());
-  if (R < 2 || rows.first().isEmpty()) return quads;
+  if (R < 2 || rows.first().isEmpty()) return;
   const int C = int(rows.first().size());
-  if (C < 2) return quads;
+  if (C < 2) return;
   const double r = range(zMin, zMax);
   const double dx = 1.0 / (C - 1);
   const double dz = 1.0 / (R - 1);
   const auto cell = [&rows](int i, int j) { return j < rows[i].size() ? rows[i][j] : 0.0; };
-  quads.reserve(size_t(R - 1) * size_t(C - 1));
-  for (int i = 0; i + 1 < R; ++i) {
-    for (int j = 0; j + 1 < C; ++j) {
-      const double a = cell(i, j), b = cell(i, j + 1), c = cell(i + 1, j), d = cell(i + 1, j + 1);
-      const double ha = height(a, zMin, zMax), hb = height(b, zMin, zMax), hc = height(c, zMin, zMax),
-                   hd = height(d, zMin, zMax);
-      const double mean = (a + b + c + d) / 4;
-      const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
-      const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
-      const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
-      double k = 0.8804;
-      if (L >= 1e-9) {
-        const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
-        k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
-      }
-      const double x0 = j * dx - 0.5, x1 = (j + 1) * dx - 0.5, z0 = i * dz - 0.5, z1 = (i + 1) * dz - 0.5;
-      Quad q;
-      q.p0 = proj.pt(x0, ha, z0);
-      q.p1 = proj.pt(x1, hb, z0);
-      q.p2 = proj.pt(x1, hd, z1);
-      q.p3 = proj.pt(x0, hc, z1);
-      q.depth = (proj.depth(x0, ha, z0) + proj.depth(x1, hb, z0) + proj.depth(x1, hd, z1) + proj.depth(x0, hc, z1)) / 4;
-      q.color = shade(colorForT(kPalette, t), k);
-      q.row = i;
-      q.column = j;
-      q.value = mean;
-      quads.push_back(q);
+  Workspace& w = workspace();
+  // Every corner projected once, with the angles' sines and cosines taken once (the arithmetic
+  // of `Projection::pt` and `Projection::depth`).
+  const double cy = std::cos(proj.yaw), sy = std::sin(proj.yaw), cp = std::cos(proj.pitch), sp = std::sin(proj.pitch);
+  auto& heights = w.heights;
+  auto& points = w.points;
+  auto& depths = w.depths;
+  heights.resize(size_t(R) * size_t(C));
+  points.resize(heights.size());
+  depths.resize(heights.size());
+  for (int i = 0; i < R; ++i) {
+    const double z = i * dz - 0.5;
+    for (int j = 0; j < C; ++j) {
+      const double x = j * dx - 0.5;
+      const size_t k = size_t(i) * size_t(C) + size_t(j);
+      const double h = height(cell(i, j), zMin, zMax);
+      heights[k] = h;
+      const double xr = cy * x + sy * z;
+      const double zr = -sy * x + cy * z;
+      points[k] = QPointF(proj.center.x() + xr * proj.scale, proj.center.y() - (cp * h - sp * zr) * proj.scale);
+      depths[k] = sp * h + cp * zr;
     }
   }
-  std::stable_sort(quads.begin(), quads.end(), [](const Quad& a, const Quad& b) { return a.depth < b.depth; });
-  return quads;
+  auto& keys = w.keys;
+  keys.resize(size_t(R - 1) * size_t(C - 1));
+  // The shade of one quad from its four cells: colour from their mean, light from its slope.
+  const auto shadeQuad = [&](int i, int j) {
+    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C);
+    const double mean = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+    const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
+    const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
+    const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
+    const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
+    double k = 0.8804;
+    if (L >= 1e-9) {
+      const double lambert = std::clamp((nx * 0.408 + ny * 0.816 - nz * 0.408) / L, 0.0, 1.0);
+      k = std::clamp(0.35 + 0.65 * lambert, 0.0, 1.0);
+    }
+    w.colours[size_t(i) * size_t(C - 1) + size_t(j)] = shade(colorForT(kPalette, t), k);
+  };
+  const bool sameShape = w.colours.size() == keys.size() && w.shadedMin == zMin && w.shadedMax == zMax &&
+                         w.shadedRows.size() == R &&
+                         std::all_of(rows.begin(), rows.end(), [C](const QList<double>& row) { return row.size() == C; }) &&
+                         std::all_of(w.shadedRows.begin(), w.shadedRows.end(),
+                                     [C](const QList<double>& row) { return row.size() == C; });
+  if (sameShape) {
+    // Only the quads around changed cells (an edit or a write to the unit) are shaded again.
+    if (w.shadedRows != rows) {
+      for (int i = 0; i < R; ++i) {
+        if (w.shadedRows[i] == rows[i]) continue;
+        for (int j = 0; j < C; ++j) {
+          if (w.shadedRows[i][j] == rows[i][j]) continue;
+          for (int qi = std::max(0, i - 1); qi <= std::min(R - 2, i); ++qi)
+            for (int qj = std::max(0, j - 1); qj <= std::min(C - 2, j); ++qj) shadeQuad(qi, qj);
+        }
+      }
+      w.shadedRows = rows;
+    }
+  } else {
+    w.colours.resize(keys.size());
+    for (int i = 0; i + 1 < R; ++i)
+      for (int j = 0; j + 1 < C; ++j) shadeQuad(i, j);
+    w.shadedRows = rows;
+    w.shadedMin = zMin;
+    w.shadedMax = zMax;
+  }
+  // The depths sorted first, then each quad made once in its place: a large map's quads are
+  // megabytes, written only once.
+  size_t n = 0;
+  for (int i = 0; i + 1 < R; ++i) {
+    for (int j = 0; j + 1 < C; ++j, ++n) {
+      const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
+      keys[n] = sortKey((depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4);
+    }
+  }
+  // Farthest first; quads of equal depth keep their row and column order.
+  ascendingOrder(w);
+  out.resize(keys.size());
+  const size_t cells = size_t(C - 1);
+  for (size_t m = 0; m < keys.size(); ++m) {
+    const std::uint32_t idx = w.order[m];
+    const int i = int(idx / cells), j = int(idx % cells);
+    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
+    Quad& q = out[m];
+    q.p0 = points[ka];
+    q.p1 = points[kb];
+    q.p2 = points[kd];
+    q.p3 = points[kc];
+    q.depth = (depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4;
+    q.color = w.colours[idx];
+    q.row = i;
+    q.column = j;
+    q.value = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+  }
+}
+
+namespace {
+
+// The first column whose centre is at or right of x: ceil(x - 0.5), which is exact for the
+// coordinates of a frame.
+// The smallest integer at or above v (a call to the library's ceil costs more than the rest of a
+// small quad's row).
+[[gnu::always_inline]] inline int ceilOf(double v) {
+  const int t = int(v);
+  return t + (double(t) < v ? 1 : 0);
+}
+
+[[gnu::always_inline]] inline int firstAtOrRight(double x) {
+  if (!(x > -1e9)) return -1000000000;
+  if (!(x < 1e9)) return 1000000000;
+  return ceilOf(x - 0.5);
+}
+
+// The columns of a pixel row whose centres lie inside the outline (the crossing rule of
+// `Quad::contains` at the row's centre, with its arithmetic): up to two spans [from, to).
+int spansOf(const QPointF (&p)[4], double cy, int (&from)[2], int (&to)[2]) {
+  double xs[4];
+  int n = 0;
+  for (int i = 0, j = 3; i < 4; j = i++) {
+    if ((p[i].y() > cy) != (p[j].y() > cy)) xs[n++] = p[j].x() + (cy - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+  }
+  if (n == 2) {
+    from[0] = firstAtOrRight(std::min(xs[0], xs[1]));
+    to[0] = firstAtOrRight(std::max(xs[0], xs[1]));
+    return from[0] < to[0] ? 1 : 0;
+  }
+  if (n != 4) return 0;
+  for (int i = 1; i < 4; ++i)
+    for (int j = i; j > 0 && xs[j] < xs[j - 1]; --j) std::swap(xs[j], xs[j - 1]);
+  int spans = 0;
+  for (int s = 0; s < 4; s += 2) {
+    from[spans] = firstAtOrRight(xs[s]);
+    to[spans] = firstAtOrRight(xs[s + 1]);
+    if (from[spans] < to[spans]) ++spans;
+  }
+  return spans;
+}
+
+QPointF scaled(const QPointF& p, double ratio) { return ratio == 1 ? p : p * ratio; }
+
+std::uint32_t argb(const Rgb& c) { return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b); }
+
+// Every channel of an opaque pixel moved a fraction of the way to a colour (0 to 256ths).
+std::uint32_t blend(std::uint32_t pixel, std::uint32_t colour, std::uint32_t alpha256) {
+  const std::uint32_t inv = 256 - alpha256;
+  const std::uint32_t rb = (((pixel & 0xFF00FF) * inv + (colour & 0xFF00FF) * alpha256) >> 8) & 0xFF00FF;
+  const std::uint32_t g = (((pixel & 0x00FF00) * inv + (colour & 0x00FF00) * alpha256) >> 8) & 0x00FF00;
+  return 0xFF000000u | rb | g;
+}
+
+// Quads at most this many pixel columns wide are scanned pixel by pixel.
+constexpr int kNarrowColumns = 4;
+
+// Visits the pixels of the outline's rows inside the clip: visit(x, y) for each covered pixel.
+template <class Visit>
+void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
+  const double top = std::min({p[0].y(), p[1].y(), p[2].y(), p[3].y()});
+  const double bottom = std::max({p[0].y(), p[1].y(), p[2].y(), p[3].y()});
+  if (!(bottom >= 0) || !(top < height)) return;
+  // The rows whose centres lie from the top to just above the bottom: only they cross an edge.
+  const int y0 = std::max(0, firstAtOrRight(top));
+  const int y1 = std::min(height - 1, firstAtOrRight(bottom) - 1);
+  if (y0 > y1) return;
+  // A quad narrower than the gap between two pixel centres holds none (a crossing lies between
+  // its edge's ends, give or take rounding).
+  const double left = std::min({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
+  const double right = std::max({p[0].x(), p[1].x(), p[2].x(), p[3].x()});
+  const int c0 = firstAtOrRight(left - 1e-6), c1 = firstAtOrRight(right + 1e-6);
+  if (c1 <= c0) return;
+  if (c1 - c0 <= kNarrowColumns) {
+    // A quad a few pixels wide (every cell of a large map): each candidate centre tested on its
+    // own against the row's crossings, with no spans sorted out.
+    const int a = std::max(0, c0), b = std::min(width, c1);
+    for (int y = y0; y <= y1; ++y) {
+      const double cy = y + 0.5;
+      double xs[4];
+      for (int i = 0, j = 3; i < 4; j = i++) {
+        const bool crosses = (p[i].y() > cy) != (p[j].y() > cy);
+        const double x = p[j].x() + (cy - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+        xs[i] = crosses ? x : -std::numeric_limits<double>::infinity();
+      }
+      for (int x = a; x < b; ++x) {
+        const double cx = x + 0.5;
+        if (((cx < xs[0]) ^ (cx < xs[1])) ^ ((cx < xs[2]) ^ (cx < xs[3]))) visit(x, y);
+      }
+    }
+    return;
+  }
+  int from[2], to[2];
+  for (int y = y0; y <= y1; ++y) {
+    const int spans = spansOf(p, y + 0.5, from, to);
+    for (int s = 0; s < spans; ++s) {
+      const int a = std::max(0, from[s]), b = std::min(width, to[s]);
+      for (int x = a; x < b; ++x) visit(x, y);
+    }
+  }
+}
+
+// The pixels along a segment, `thickness` wide (one or two).
+template <class Visit>
+void scanLine(const QPointF& a, const QPointF& b, int thickness, int width, int height, Visit&& visit) {
+  const double dx = b.x() - a.x(), dy = b.y() - a.y();
+  const double len = std::max(std::abs(dx), std::abs(dy));
+  if (!(len < 1e6)) return;
+  const int steps = std::max(1, int(std::ceil(len)));
+  const double half = thickness > 1 ? 1.0 : 0.5;
+  for (int i = 0; i <= steps; ++i) {
+    const double x = a.x() + dx * i / steps, y = a.y() + dy * i / steps;
+    const int x0 = int(std::floor(x + 0.5 - half)), y0 = int(std::floor(y + 0.5 - half));
+    for (int oy = 0; oy < thickness; ++oy)
+      for (int ox = 0; ox < thickness; ++ox) {
+        const int px = x0 + ox, py = y0 + oy;
+        if (px >= 0 && py >= 0 && px < width && py < height) visit(px, py);
+      }
+  }
+}
+
+}  // namespace
+
+void rasterize(const std::vector<Quad>& quads, const RasterTarget& t, bool outlines) {
+  // Black at alpha 0.4 over half a pixel.
+  constexpr std::uint32_t kOutline = 51;
+  if (!outlines) {
+    // Which quad shows where first, then every pixel's colour in one pass over the rows touched:
+    // half the scattered writes.
+    int top = t.height, bottom = -1;
+    for (size_t i = 0; i < quads.size(); ++i) {
+      const Quad& q = quads[i];
+      const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};
+      const std::int32_t id = std::int32_t(i);
+      scanQuad(p, t.width, t.height, [&](int x, int y) {
+        t.ids[y * t.stride + x] = id;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      });
+    }
+    thread_local std::vector<std::uint32_t> colours;
+    colours.resize(quads.size());
+    for (size_t i = 0; i < quads.size(); ++i) colours[i] = argb(quads[i].color);
+    for (int y = top; y <= bottom; ++y) {
+      const std::int32_t* ids = t.ids + y * t.stride;
+      std::uint32_t* pixels = t.pixels + y * t.stride;
+      for (int x = 0; x < t.width; ++x)
+        if (ids[x] >= 0) pixels[x] = colours[size_t(ids[x])];
+    }
+    return;
+  }
+  for (size_t i = 0; i < quads.size(); ++i) {
+    const Quad& q = quads[i];
+    const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};
+    const std::uint32_t colour = argb(q.color);
+    const std::int32_t id = std::int32_t(i);
+    scanQuad(p, t.width, t.height, [&](int x, int y) {
+      const std::ptrdiff_t k = y * t.stride + x;
+      t.pixels[k] = colour;
+      t.ids[k] = id;
+    });
+    if (outlines) {
+      for (int e = 0; e < 4; ++e)
+        scanLine(p[e], p[(e + 1) % 4], 1, t.width, t.height, [&](int x, int y) {
+          std::uint32_t& px = t.pixels[y * t.stride + x];
+          px = blend(px, 0xFF000000u, kOutline);
+        });
+    }
+  }
+}
+
+void highlight(const std::vector<Quad>& quads, size_t index, const RasterTarget& t, std::uint32_t* patch, int left, int top,
+               int patchWidth, int patchHeight) {
+  if (index >= quads.size()) return;
+  const Quad& q = quads[index];
+  const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};
+  const std::uint32_t light = argb(lighten(q.color));
+  const std::int32_t id = std::int32_t(index);
+  const auto inPatch = [&](int x, int y) {
+    return x >= left && y >= top && x < left + patchWidth && y < top + patchHeight;
+  };
+  scanQuad(p, t.width, t.height, [&](int x, int y) {
+    if (inPatch(x, y) && t.ids[y * t.stride + x] == id) patch[(y - top) * patchWidth + (x - left)] = light;
+  });
+  for (int e = 0; e < 4; ++e)
+    scanLine(p[e], p[(e + 1) % 4], 2, t.width, t.height, [&](int x, int y) {
+      if (inPatch(x, y) && t.ids[y * t.stride + x] <= id) patch[(y - top) * patchWidth + (x - left)] = 0xFFFFFFFFu;
+    });
+}
+
+double cellPixels(const Projection& proj, int rows, int columns, double ratio) {
+  if (rows < 2 || columns < 2) return 0;
+  return proj.scale * ratio / std::max(rows - 1, columns - 1);
 }
 
 std::optional<size_t> hitTest(const std::vector<Quad>& quads, const QPointF& point) {

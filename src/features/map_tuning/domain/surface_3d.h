@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,36 @@ Rgb lighten(const Rgb& color);
 // The shaded quads of a map of at least 2 x 2, farthest first (painting order); none for a
 // smaller map.
 std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj);
+// The same into `out`, whose memory is used again.
+void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out);
 // The index of the nearest quad holding the point.
 std::optional<size_t> hitTest(const std::vector<Quad>& quads, const QPointF& point);
+
+// A frame's pixels (opaque 32-bit 0xAARRGGBB) with, for every pixel, the index of the quad drawn
+// there (-1 where none is). Quads are given in logical coordinates; `ratio` pixels make one.
+struct RasterTarget {
+  std::uint32_t* pixels = nullptr;
+  std::int32_t* ids = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;  // pixels from one row to the next, in both buffers
+  double ratio = 1;
+};
+// Draws the quads in their order, each filled where its outline holds the pixel's centre (the rule
+// of `Quad::contains`, so a pixel's quad is the one `hitTest` finds at its centre). With
+// `outlines` each quad gets a thin dark outline right after its fill, so nearer quads cover it.
+// The ids must hold -1 everywhere to begin with.
+void rasterize(const std::vector<Quad>& quads, const RasterTarget& target, bool outlines);
+// The quad at `index` lighter where it shows, with a white outline two pixels wide wherever no
+// nearer quad covers it: drawn into `patch` (a copy of the target's pixels in the rectangle at
+// `left`, `top` of `patchWidth` x `patchHeight`, read from the target's ids).
+void highlight(const std::vector<Quad>& quads, size_t index, const RasterTarget& target, std::uint32_t* patch, int left,
+               int top, int patchWidth, int patchHeight);
+// The quads' outlines are worth drawing when a cell is at least this many pixels across.
+constexpr double kOutlineMinCellPixels = 4;
+// How many pixels the narrower side of a cell of a map of `rows` x `columns` spans on the screen
+// before foreshortening.
+double cellPixels(const Projection& proj, int rows, int columns, double ratio);
 
 // The fractional index of v on ascending breakpoints; 0 between two equal neighbours.
 double fractionalIndex(double v, const QList<double>& breakpoints);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPinchGesture>
+#include <QPolygonF>
 #include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
@@ -21,19 +22,30 @@ struct LabelStyle {
   int weight = QFont::DemiBold;
 };
 
-// A text on a dark rounded box; left, centre or right of the anchor, vertically centred on it.
-void label(QPainter& p, const QString& text, const QPointF& anchor, Qt::Alignment align, const LabelStyle& style = {}) {
-  QFont font = p.font();
-  font.setPixelSize(style.size);
-  font.setWeight(QFont::Weight(style.weight));
-  p.setFont(font);
+// Where a label's box stands: the text left, centre or right of the anchor, vertically centred on
+// it, with 5 pixels of room each side and 2 above and below.
+QRectF labelTextBox(const QString& text, const QPointF& anchor, Qt::Alignment align, const QFont& font) {
   const QFontMetricsF metrics(font);
   const double w = metrics.horizontalAdvance(text);
   const double h = metrics.height();
   double left = anchor.x();
   if (align & Qt::AlignHCenter) left -= w / 2;
   if (align & Qt::AlignRight) left -= w;
-  const QRectF textBox(left, anchor.y() - h / 2, w, h);
+  return QRectF(left, anchor.y() - h / 2, w, h);
+}
+
+QFont labelFont(const QFont& base, const LabelStyle& style) {
+  QFont font = base;
+  font.setPixelSize(style.size);
+  font.setWeight(QFont::Weight(style.weight));
+  return font;
+}
+
+// A text on a dark rounded box; left, centre or right of the anchor, vertically centred on it.
+void label(QPainter& p, const QString& text, const QPointF& anchor, Qt::Alignment align, const LabelStyle& style = {}) {
+  const QFont font = labelFont(p.font(), style);
+  p.setFont(font);
+  const QRectF textBox = labelTextBox(text, anchor, align, font);
   p.setPen(QPen(QColor(0, 0, 0, 102), 0.8));
   p.setBrush(QColor(0x0F, 0x17, 0x2A, 204));
   p.drawRoundedRect(textBox.adjusted(-5, -2, 5, 2), 4, 4);
@@ -45,18 +57,21 @@ QString noDecimals(double v) { return QString::number(v, 'f', 0); }
 
 }  // namespace
 
-void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
+void renderSurfaceBase(QImage& image, std::vector<std::int32_t>& ids, const Surface3DFrame& f) {
   using namespace surface3d;
+  ids.assign(size_t(image.width()) * size_t(image.height()), -1);
   const auto& rows = *f.rows;
   const auto& proj = f.proj;
-  p.setRenderHint(QPainter::Antialiasing);
   const int R = int(rows.size());
   const int C = R > 0 ? int(rows.first().size()) : 0;
+  if (R == 0) return;
   const auto h = [&f](double v) { return height(v, f.zMin, f.zMax); };
   const auto cell = [&rows](int r, int c) { return c < rows[r].size() ? rows[r][c] : 0.0; };
 
   // Floor: the grid, the corner posts and the border.
-  if (R > 0) {
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(255, 255, 255, 34), 0.5));
     for (int i = 0; i <= 8; ++i) {
       const double a = i / 8.0 - 0.5;
@@ -76,20 +91,58 @@ void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
     p.drawPolygon(border, 4);
   }
 
-  // The surface, farthest first.
-  // Cosmetic pens: the same widths on the unscaled painter, stroked by the fast line path (the
-  // outlines are most of the cost of a dense map).
-  QPen thin(QColor(0, 0, 0, 102), 0.5);
-  thin.setCosmetic(true);
-  QPen hovered(Qt::white, 2);
-  hovered.setCosmetic(true);
-  for (const Quad& q : *f.quads) {
-    const QPointF corners[4] = {q.p0, q.p1, q.p2, q.p3};
-    const bool isHovered = f.hoverRow == q.row && f.hoverColumn == q.column;
-    p.setBrush(qcolor(isHovered ? lighten(q.color) : q.color));
-    p.setPen(isHovered ? hovered : thin);
-    p.drawPolygon(corners, 4);
-  }
+  // The surface, farthest first, straight into the pixels.
+  if (!f.quads || f.quads->empty()) return;
+  RasterTarget target;
+  target.pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+  target.ids = ids.data();
+  target.width = image.width();
+  target.height = image.height();
+  target.stride = image.bytesPerLine() / 4;
+  target.ratio = image.devicePixelRatio();
+  rasterize(*f.quads, target, cellPixels(proj, R, C, target.ratio) >= kOutlineMinCellPixels);
+}
+
+QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const Surface3DFrame& f,
+                        size_t quadIndex, QPoint* at) {
+  if (!f.quads || quadIndex >= f.quads->size() || ids.size() != size_t(image.width()) * size_t(image.height()))
+    return {};
+  const surface3d::Quad& q = (*f.quads)[quadIndex];
+  const double ratio = image.devicePixelRatio();
+  const QRectF bounds = QPolygonF({q.p0 * ratio, q.p1 * ratio, q.p2 * ratio, q.p3 * ratio}).boundingRect();
+  const QRect area = bounds.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(image.rect());
+  if (area.isEmpty()) return {};
+  QImage patch = image.copy(area);
+  surface3d::RasterTarget target;
+  // Read only: the ids and the size of the whole frame.
+  target.ids = const_cast<std::int32_t*>(ids.data());
+  target.width = image.width();
+  target.height = image.height();
+  target.stride = image.width();
+  target.ratio = ratio;
+  surface3d::highlight(*f.quads, quadIndex, target, reinterpret_cast<std::uint32_t*>(patch.bits()), area.left(),
+                       area.top(), patch.bytesPerLine() / 4, patch.height());
+  *at = area.topLeft();
+  return patch;
+}
+
+void paintSurfaceOverlay(QPainter& p, const Surface3DFrame& f) {
+  using namespace surface3d;
+  const auto& rows = *f.rows;
+  const auto& proj = f.proj;
+  p.setRenderHint(QPainter::Antialiasing);
+  const int R = int(rows.size());
+  const int C = R > 0 ? int(rows.first().size()) : 0;
+  const auto h = [&f](double v) { return height(v, f.zMin, f.zMax); };
+  const auto cell = [&rows](int r, int c) { return c < rows[r].size() ? rows[r][c] : 0.0; };
+  // The boxes already taken, which an axis label must not cover.
+  std::vector<QRectF> taken;
+  const auto boxOf = [&p](const QString& text, const QPointF& anchor, Qt::Alignment align, const LabelStyle& style) {
+    return labelTextBox(text, anchor, align, labelFont(p.font(), style)).adjusted(-5, -2, 5, 2);
+  };
+  const auto free = [&taken](const QRectF& box) {
+    return std::none_of(taken.begin(), taken.end(), [&box](const QRectF& t) { return t.intersects(box); });
+  };
 
   // The legend at the right.
   const double top = (f.size.height() - 130) / 2;
@@ -102,35 +155,73 @@ void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
   p.setBrush(Qt::NoBrush);
   p.setPen(QPen(QColor(255, 255, 255, 85), 0.8));
   p.drawRect(QRectF(left, top, 12, 130));
-  label(p, noDecimals(f.zMax), QPointF(left - 4, top - 2), Qt::AlignRight);
-  label(p, noDecimals(f.zMin), QPointF(left - 4, top + 132), Qt::AlignRight);
-  label(p, noDecimals((f.zMin + f.zMax) / 2), QPointF(left - 4, top + 65), Qt::AlignRight);
-
-  // Axis labels along the front and the left edge.
-  if (R >= 2 && C >= 2) {
-    for (int c : labelIndexes(C, int(f.xLabels.size()), 8))
-      label(p, f.xLabels[c], proj.pt(double(c) / (C - 1) - 0.5, h(cell(R - 1, c)), 0.5) + QPointF(0, 8), Qt::AlignHCenter);
-    for (int r : labelIndexes(R, int(f.yLabels.size()), 6))
-      label(p, f.yLabels[r], proj.pt(-0.5, h(cell(r, 0)), double(r) / (R - 1) - 0.5) - QPointF(5, 0), Qt::AlignRight);
+  taken.push_back(QRectF(left, top, 12, 130));
+  const std::pair<QString, double> legendLabels[] = {
+      {noDecimals(f.zMax), top - 2}, {noDecimals(f.zMin), top + 132}, {noDecimals((f.zMin + f.zMax) / 2), top + 65}};
+  for (const auto& [text, y] : legendLabels) {
+    label(p, text, QPointF(left - 4, y), Qt::AlignRight);
+    taken.push_back(boxOf(text, QPointF(left - 4, y), Qt::AlignRight, {}));
   }
 
-  // The unit's lookup.
+  // The unit's lookup: its point and value come before the axis labels, which give way to them.
+  std::optional<QPointF> liveAt;
+  const LabelStyle liveStyle{QColor(0xFF, 0xDD, 0x00), 11, QFont::Bold};
+  const QString liveText = f.liveZ ? QStringLiteral("Value: ") + QString::number(*f.liveZ, 'f', 1) : QString();
   if (f.showLive && f.liveX && f.liveY) {
     if (const auto live = livePoint(rows, f.xAxisValues, f.yAxisValues, *f.liveX, *f.liveY, f.zMin, f.zMax)) {
-      const QPointF at = proj.pt(live->x, live->h, live->z);
-      p.setPen(Qt::NoPen);
-      p.setBrush(QColor(0xFF, 0xAA, 0x00, 51));
-      p.drawEllipse(at, 11, 11);
-      p.setBrush(Qt::white);
-      p.drawEllipse(at, 7, 7);
-      p.setBrush(Qt::NoBrush);
-      p.setPen(QPen(QColor(0xFF, 0xAA, 0x00), 2.5));
-      p.drawEllipse(at, 7, 7);
-      if (f.liveZ)
-        label(p, QStringLiteral("Value: ") + QString::number(*f.liveZ, 'f', 1), at + QPointF(12, -6), Qt::AlignLeft,
-              LabelStyle{QColor(0xFF, 0xDD, 0x00), 11, QFont::Bold});
+      liveAt = proj.pt(live->x, live->h, live->z);
+      taken.push_back(QRectF(*liveAt - QPointF(11, 11), QSizeF(22, 22)));
+      if (f.liveZ) taken.push_back(boxOf(liveText, *liveAt + QPointF(12, -6), Qt::AlignLeft, liveStyle));
     }
   }
+
+  // Axis labels along the front and the left edge, each where it covers nothing drawn before it.
+  if (R >= 2 && C >= 2) {
+    const auto place = [&](const QString& text, const QPointF& anchor, Qt::Alignment align) {
+      const QRectF box = boxOf(text, anchor, align, {});
+      if (!free(box)) return;
+      taken.push_back(box);
+      label(p, text, anchor, align);
+    };
+    for (int c : labelIndexes(C, int(f.xLabels.size()), 8))
+      place(f.xLabels[c], proj.pt(double(c) / (C - 1) - 0.5, h(cell(R - 1, c)), 0.5) + QPointF(0, 8), Qt::AlignHCenter);
+    for (int r : labelIndexes(R, int(f.yLabels.size()), 6))
+      place(f.yLabels[r], proj.pt(-0.5, h(cell(r, 0)), double(r) / (R - 1) - 0.5) - QPointF(5, 0), Qt::AlignRight);
+  }
+
+  if (liveAt) {
+    const QPointF at = *liveAt;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xFF, 0xAA, 0x00, 51));
+    p.drawEllipse(at, 11, 11);
+    p.setBrush(Qt::white);
+    p.drawEllipse(at, 7, 7);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xFF, 0xAA, 0x00), 2.5));
+    p.drawEllipse(at, 7, 7);
+    if (f.liveZ) label(p, liveText, at + QPointF(12, -6), Qt::AlignLeft, liveStyle);
+  }
+}
+
+void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
+  const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  QImage base((f.size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+  base.setDevicePixelRatio(ratio);
+  base.fill(QColor(0x12, 0x14, 0x1C));
+  std::vector<std::int32_t> ids;
+  renderSurfaceBase(base, ids, f);
+  p.drawImage(QPointF(0, 0), base);
+  if (f.hoverRow && f.hoverColumn && f.quads) {
+    for (size_t i = 0; i < f.quads->size(); ++i) {
+      const surface3d::Quad& q = (*f.quads)[i];
+      if (q.row != *f.hoverRow || q.column != *f.hoverColumn) continue;
+      QPoint at;
+      if (const QImage patch = surfaceHighlight(base, ids, f, i, &at); !patch.isNull())
+        p.drawImage(QPointF(at) / ratio, patch);
+      break;
+    }
+  }
+  paintSurfaceOverlay(p, f);
 }
 
 void paintSurfaceInfoPanel(QPainter& p, const QPointF& topLeft, const QString& columnText, const QString& rowText, double value) {
@@ -189,44 +280,92 @@ MapSurface3DView::MapSurface3DView(QWidget* parent) : QWidget(parent) {
   setMouseTracking(true);
   setCursor(Qt::OpenHandCursor);
   setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  // Every paint covers the whole view (the kept image or the message on its background).
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
   grabGesture(Qt::PinchGesture);
   setMinimumSize(120, 120);
 }
 
 void MapSurface3DView::setParams(Params params) {
+  // The tuner page hands the map again with every live lookup: the surface stays when only the
+  // overlay changed.
+  if (params.rows != params_.rows || params.zMin != params_.zMin || params.zMax != params_.zMax) baseDirty_ = true;
   params_ = std::move(params);
   update();
 }
 
 bool MapSurface3DView::showsSurface() const { return params_.rows.size() >= 2 && params_.rows.first().size() >= 2; }
 
+Surface3DFrame MapSurface3DView::frame() const {
+  Surface3DFrame f = surfaceFrameOf(params_, quads_, surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_),
+                                    QSizeF(size()));
+  f.hoverRow = hoveredRow_;
+  f.hoverColumn = hoveredColumn_;
+  return f;
+}
+
 void MapSurface3DView::buildQuads() {
-  quads_ = showsSurface() ? surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax,
-                                                  surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_))
-                          : std::vector<surface3d::Quad>{};
+  const double ratio = devicePixelRatioF();
+  if (!baseDirty_ && baseSize_ == size() && baseRatio_ == ratio && baseYaw_ == yaw_ && basePitch_ == pitch_ &&
+      baseZoom_ == zoom_)
+    return;
+  baseDirty_ = false;
+  baseSize_ = size();
+  baseRatio_ = ratio;
+  baseYaw_ = yaw_;
+  basePitch_ = pitch_;
+  baseZoom_ = zoom_;
+  hoveredIndex_.reset();
+  surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax,
+                        surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_), quads_);
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (base_.size() != pixels) base_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+  base_.setDevicePixelRatio(ratio);
+  base_.fill(QColor(0x12, 0x14, 0x1C));
+  if (showsSurface()) {
+    renderSurfaceBase(base_, ids_, frame());
+  } else {
+    ids_.clear();
+  }
+}
+
+std::optional<double> MapSurface3DView::hoveredValue() const {
+  if (!hoveredRow_ || !hoveredColumn_ || *hoveredRow_ >= params_.rows.size() ||
+      *hoveredColumn_ >= params_.rows[*hoveredRow_].size())
+    return std::nullopt;
+  return params_.rows[*hoveredRow_][*hoveredColumn_];
 }
 
 void MapSurface3DView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.fillRect(rect(), QColor(0x12, 0x14, 0x1C));
   if (!showsSurface()) {
     quads_.clear();
+    ids_.clear();
+    baseDirty_ = true;
+    p.fillRect(rect(), QColor(0x12, 0x14, 0x1C));
     p.setPen(QColor(255, 255, 255, 200));
     p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(kTooSmall));
     return;
   }
   buildQuads();
-  Surface3DFrame frame = surfaceFrameOf(params_, quads_, surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_),
-                                        QSizeF(size()));
-  frame.hoverRow = hoveredRow_;
-  frame.hoverColumn = hoveredColumn_;
-  paintSurface3D(p, frame);
-
-  if (hoveredRow_ && hoveredColumn_ && *hoveredRow_ < params_.rows.size() && *hoveredColumn_ < params_.rows[*hoveredRow_].size()) {
-    paintSurfaceInfoPanel(p, QPointF(10, 10), params_.xLabels.value(*hoveredColumn_), params_.yLabels.value(*hoveredRow_),
-                          params_.rows[*hoveredRow_][*hoveredColumn_]);
+  p.drawImage(QPointF(0, 0), base_);
+  const Surface3DFrame f = frame();
+  if (hoveredRow_ && hoveredColumn_) {
+    if (!hoveredIndex_) {
+      for (size_t i = 0; i < quads_.size() && !hoveredIndex_; ++i)
+        if (quads_[i].row == *hoveredRow_ && quads_[i].column == *hoveredColumn_) hoveredIndex_ = i;
+    }
+    QPoint at;
+    if (hoveredIndex_) {
+      const QImage patch = surfaceHighlight(base_, ids_, f, *hoveredIndex_, &at);
+      if (!patch.isNull()) p.drawImage(QPointF(at) / base_.devicePixelRatio(), patch);
+    }
   }
+  paintSurfaceOverlay(p, f);
+
+  if (const auto value = hoveredValue())
+    paintSurfaceInfoPanel(p, QPointF(10, 10), params_.xLabels.value(*hoveredColumn_), params_.yLabels.value(*hoveredRow_),
+                          *value);
   QFont font = p.font();
   font.setPixelSize(10);
   font.setWeight(QFont::Normal);
@@ -260,8 +399,8 @@ void MapSurface3DView::mouseMoveEvent(QMouseEvent* event) {
 void MapSurface3DView::mouseReleaseEvent(QMouseEvent* event) {
   setCursor(Qt::OpenHandCursor);
   if (event->button() != Qt::LeftButton || dragged_) return;
-  // A click: the nearest quad under the pointer.
-  if (const auto hit = surface3d::hitTest(quads_, event->position()); hit && params_.onCellTap) {
+  // A click: the quad drawn under the pointer.
+  if (const auto hit = quadAt(event->position()); hit && params_.onCellTap) {
     const surface3d::Quad& q = quads_[*hit];
     params_.onCellTap(q.row, q.column, q.value);
   }
@@ -279,6 +418,7 @@ void MapSurface3DView::leaveEvent(QEvent* event) {
   if (hoveredRow_ || hoveredColumn_) {
     hoveredRow_.reset();
     hoveredColumn_.reset();
+    hoveredIndex_.reset();
     scheduleHoverRebuild();
   }
 }
@@ -296,19 +436,31 @@ bool MapSurface3DView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+std::optional<size_t> MapSurface3DView::quadAt(const QPointF& point) const {
+  const double ratio = base_.devicePixelRatio();
+  const int x = int(std::floor(point.x() * ratio)), y = int(std::floor(point.y() * ratio));
+  if (x < 0 || y < 0 || x >= base_.width() || y >= base_.height() || ids_.size() != size_t(base_.width()) * size_t(base_.height()))
+    return std::nullopt;
+  const std::int32_t id = ids_[size_t(y) * size_t(base_.width()) + size_t(x)];
+  if (id < 0 || size_t(id) >= quads_.size()) return std::nullopt;
+  return size_t(id);
+}
+
 void MapSurface3DView::hitTest(const QPointF& point) {
-  const auto hit = surface3d::hitTest(quads_, point);
+  const auto hit = quadAt(point);
   if (hit) {
     const surface3d::Quad& q = quads_[*hit];
     if (hoveredRow_ == q.row && hoveredColumn_ == q.column) return;
     hoveredRow_ = q.row;
     hoveredColumn_ = q.column;
+    hoveredIndex_ = *hit;
     scheduleHoverRebuild();
     return;
   }
   if (hoveredRow_ || hoveredColumn_) {
     hoveredRow_.reset();
     hoveredColumn_.reset();
+    hoveredIndex_.reset();
     scheduleHoverRebuild();
   }
 }

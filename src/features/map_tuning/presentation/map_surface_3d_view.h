@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QStringList>
 #include <QWidget>
@@ -35,6 +36,19 @@ struct Surface3DFrame {
   QList<double> xAxisValues;
   QList<double> yAxisValues;
 };
+// The floor (grid, corner posts, border) and the surface drawn into `image`, which holds the
+// background; every pixel's quad (its index in the frame's quads, -1 for none) goes to `ids`.
+// Cells of a few pixels or more get their outlines; smaller ones are filled alone.
+void renderSurfaceBase(QImage& image, std::vector<std::int32_t>& ids, const Surface3DFrame& frame);
+// The hovered quad of a rendered base, lighter with its white outline where no nearer quad covers
+// it: the rectangle of `image` it changes, in pixels, and the pixels to put there.
+QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const Surface3DFrame& frame,
+                        size_t quadIndex, QPoint* at);
+// What is drawn over the surface: the legend, the axis labels and the live point with its value.
+// Axis labels that would cover the value, the legend's numbers or each other are left out.
+void paintSurfaceOverlay(QPainter& painter, const Surface3DFrame& frame);
+// A whole frame (the three above, with the hovered cell's highlight) onto a painter of the
+// frame's size.
 void paintSurface3D(QPainter& painter, const Surface3DFrame& frame);
 // The box of the hovered cell: "X: " column "   Y: " row (when either is not empty) over the
 // value with two decimals, its top-left corner at `topLeft`.
@@ -42,8 +56,10 @@ void paintSurfaceInfoPanel(QPainter& painter, const QPointF& topLeft, const QStr
                            double value);
 
 // A map as a shaded surface in a parallel projection: drag to turn it, wheel or pinch to zoom,
-// hover to read a cell, click to pick one. The quads are rebuilt with every paint, so the hit
-// tests use the geometry last painted.
+// hover to read a cell, click to pick one. The floor and surface are rendered into an image when
+// the view turns, zooms, resizes or gets other values, and kept with the quad of every pixel: a
+// hover only looks its pixel up and paints the lighter cell and the box over the kept image. So
+// hovers and clicks find the cell drawn under the pointer in the frame last painted.
 class MapSurface3DView : public QWidget {
   Q_OBJECT
  public:
@@ -75,8 +91,11 @@ class MapSurface3DView : public QWidget {
   std::optional<int> hoveredColumn() const { return hoveredColumn_; }
   const std::vector<surface3d::Quad>& quads() const { return quads_; }
   bool showsSurface() const;
-  // Builds the quads for the present size (as a paint does).
+  // Builds the quads and renders the surface for the present size and angles, when they changed
+  // (as a paint does).
   void buildQuads();
+  // The value of the hovered cell, as its box shows it.
+  std::optional<double> hoveredValue() const;
   // How many times the view was repainted for a hover change.
   int hoverRebuilds() const { return hoverRebuilds_; }
 
@@ -91,7 +110,10 @@ class MapSurface3DView : public QWidget {
 
  private:
   void hitTest(const QPointF& point);
+  // The index in `quads_` of the quad drawn at the point, if any.
+  std::optional<size_t> quadAt(const QPointF& point) const;
   void scheduleHoverRebuild();
+  Surface3DFrame frame() const;
 
   Params params_;
   double yaw_ = 0.6;
@@ -106,6 +128,14 @@ class MapSurface3DView : public QWidget {
   bool hoverRebuildScheduled_ = false;
   int hoverRebuilds_ = 0;
   std::vector<surface3d::Quad> quads_;
+  // The rendered floor and surface, the quad of each of its pixels, and what they were made for.
+  QImage base_;
+  std::vector<std::int32_t> ids_;
+  bool baseDirty_ = true;
+  QSize baseSize_;
+  double baseRatio_ = 0;
+  double baseYaw_ = 0, basePitch_ = 0, baseZoom_ = 0;
+  std::optional<size_t> hoveredIndex_;
 };
 
 // The frame the view paints for these parameters and quads (nothing hovered).

@@ -58,6 +58,148 @@ TEST(Surface3D, QuadsCornersValuesAndPaintingOrder) {
   EXPECT_TRUE(buildQuads({{}, {}}, 0, 5, p).empty());
 }
 
+TEST(Surface3D, QuadsOfEqualDepthKeepTheirRowAndColumnOrder) {
+  // Seen straight from the front and level, the depth is the row alone.
+  const Projection p = Projection::make(QSizeF(800, 600), 0, 0, 1.0);
+  const auto quads = buildQuads({{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}, 0, 2, p);
+  ASSERT_EQ(quads.size(), 6u);
+  for (size_t i = 0; i < quads.size(); ++i) {
+    EXPECT_EQ(quads[i].row, int(i / 3)) << i;
+    EXPECT_EQ(quads[i].column, int(i % 3)) << i;
+  }
+}
+
+// A bumpy map: steep enough that quads cover each other and fold over.
+QList<QList<double>> bumpy(int n) {
+  QList<QList<double>> rows;
+  for (int r = 0; r < n; ++r) {
+    QList<double> row;
+    for (int c = 0; c < n; ++c) row << 500 + 480 * std::sin(c * 0.9) * std::cos(r * 0.7) + (r * 37 + c * 11) % 50;
+    rows << row;
+  }
+  return rows;
+}
+
+TEST(Surface3D, QuadsAfterAChangedValueMatchAFreshBuild) {
+  // Builds keep the shades of the last map and shade again only around changed cells: the quads
+  // after each edit are the ones a build of the edited map from nothing gives.
+  const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+  struct Edit { int row, column; double value; };
+  const Edit edits[] = {{3, 4, 990}, {0, 0, 5}, {11, 11, 700}, {0, 11, 1}, {6, 0, 2000}};
+  QList<QList<double>> rows = bumpy(12);
+  buildQuads(rows, 0, 1000, p);
+  for (const Edit& e : edits) {
+    rows[e.row][e.column] = e.value;
+    const auto edited = buildQuads(rows, 0, 1000, p);
+    buildQuads(bumpy(5), 0, 1000, p);  // another map in between: the next build starts afresh
+    const auto fresh = buildQuads(rows, 0, 1000, p);
+    ASSERT_EQ(edited.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(edited[i].color, fresh[i].color) << e.row << "," << e.column << " quad " << i;
+      ASSERT_EQ(edited[i].value, fresh[i].value);
+    }
+  }
+}
+
+struct Frame {
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::int32_t> ids;
+  RasterTarget target;
+  Frame(int w, int h) : pixels(size_t(w) * size_t(h), 0xFF000000u), ids(size_t(w) * size_t(h), -1) {
+    target = RasterTarget{pixels.data(), ids.data(), w, h, w, 1};
+  }
+};
+
+TEST(Surface3D, EveryPixelShowsTheQuadTheHitTestFindsAtItsCentre) {
+  struct Case { int n; double yaw, pitch, zoom; };
+  const Case cases[] = {{24, 0.6, 0.5, 1.0}, {24, 2.5, 1.2, 1.6}, {9, -1.0, -0.4, 2.5}, {60, 0.6, 0.5, 1.0}, {2, 0.3, 0.9, 1.0}};
+  for (const Case& c : cases) {
+    const QSizeF size(240, 160);
+    const Projection p = Projection::make(size, c.yaw, c.pitch, c.zoom);
+    const auto quads = buildQuads(bumpy(c.n), 0, 1000, p);
+    Frame frame(240, 160);
+    rasterize(quads, frame.target, false);
+    int drawn = 0;
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 240; ++x) {
+        const auto hit = hitTest(quads, QPointF(x + 0.5, y + 0.5));
+        const std::int32_t id = frame.ids[size_t(y) * 240 + size_t(x)];
+        ASSERT_EQ(id, hit ? std::int32_t(*hit) : -1) << c.n << " at " << x << "," << y;
+        if (id < 0) continue;
+        ++drawn;
+        const Rgb colour = quads[size_t(id)].color;
+        ASSERT_EQ(frame.pixels[size_t(y) * 240 + size_t(x)], 0xFF000000u | colour.r << 16 | colour.g << 8 | colour.b);
+      }
+    EXPECT_GT(drawn, 500) << c.n;
+  }
+  // Twice the pixels for each logical one: the same quads at twice the size.
+  const Projection p = Projection::make(QSizeF(120, 80), 0.6, 0.5, 1.0);
+  const auto quads = buildQuads(bumpy(12), 0, 1000, p);
+  Frame frame(240, 160);
+  frame.target.ratio = 2;
+  rasterize(quads, frame.target, false);
+  for (int y = 0; y < 160; y += 3)
+    for (int x = 0; x < 240; x += 3) {
+      const auto hit = hitTest(quads, QPointF((x + 0.5) / 2, (y + 0.5) / 2));
+      ASSERT_EQ(frame.ids[size_t(y) * 240 + size_t(x)], hit ? std::int32_t(*hit) : -1) << x << "," << y;
+    }
+}
+
+TEST(Surface3D, OutlinesDarkenTheEdgesOfLargeCellsOnly) {
+  const Projection p = Projection::make(QSizeF(240, 160), 0.6, 0.5, 1.0);
+  EXPECT_GE(cellPixels(p, 9, 9, 1), kOutlineMinCellPixels);
+  EXPECT_LT(cellPixels(p, 256, 256, 1), kOutlineMinCellPixels);
+  EXPECT_LT(cellPixels(p, 256, 2, 1), kOutlineMinCellPixels) << "the narrower side counts";
+  const auto quads = buildQuads(bumpy(9), 0, 1000, p);
+  Frame plain(240, 160), outlined(240, 160);
+  rasterize(quads, plain.target, false);
+  rasterize(quads, outlined.target, true);
+  EXPECT_EQ(plain.ids, outlined.ids) << "outlines change colours, not which quad shows";
+  int darker = 0;
+  for (size_t i = 0; i < plain.pixels.size(); ++i) {
+    const std::uint32_t a = plain.pixels[i], b = outlined.pixels[i];
+    ASSERT_LE(b & 0xFF, a & 0xFF);
+    if (a != b) ++darker;
+  }
+  EXPECT_GT(darker, 200);
+}
+
+TEST(Surface3D, TheHighlightShowsOnlyWhereNoNearerQuadCoversTheCell) {
+  const Projection p = Projection::make(QSizeF(240, 160), 0.6, 0.5, 1.6);
+  const auto quads = buildQuads(bumpy(9), 0, 1000, p);
+  Frame frame(240, 160);
+  rasterize(quads, frame.target, false);
+  // A far quad that shows in part: some pixel inside its outline holds a nearer quad.
+  size_t index = quads.size();
+  for (size_t i = 0; i < quads.size() && index == quads.size(); ++i) {
+    bool shows = false, covered = false;
+    for (size_t k = 0; k < frame.ids.size(); ++k) {
+      shows = shows || frame.ids[k] == std::int32_t(i);
+      covered = covered || (frame.ids[k] > std::int32_t(i) && quads[i].contains(QPointF(double(k % 240) + 0.5, double(k / 240) + 0.5)));
+    }
+    if (shows && covered) index = i;
+  }
+  ASSERT_LT(index, quads.size());
+  std::vector<std::uint32_t> patch = frame.pixels;
+  highlight(quads, index, frame.target, patch.data(), 0, 0, 240, 160);
+  const Rgb light = lighten(quads[index].color);
+  const std::uint32_t lightArgb = 0xFF000000u | light.r << 16 | light.g << 8 | light.b;
+  int lit = 0, white = 0;
+  for (size_t k = 0; k < patch.size(); ++k) {
+    if (frame.ids[k] > std::int32_t(index)) {
+      ASSERT_EQ(patch[k], frame.pixels[k]) << "a nearer quad stays as it was";
+    } else if (frame.ids[k] == std::int32_t(index)) {
+      ASSERT_TRUE(patch[k] == lightArgb || patch[k] == 0xFFFFFFFFu);
+      lit += patch[k] == lightArgb;
+    } else if (patch[k] != frame.pixels[k]) {
+      ASSERT_EQ(patch[k], 0xFFFFFFFFu) << "only the outline reaches beyond the cell";
+      ++white;
+    }
+  }
+  EXPECT_GT(lit, 0);
+  EXPECT_GT(white, 0);
+}
+
 TEST(Surface3D, FlatRangeGivesTheMiddleColourAtLevelBrightness) {
   const Projection p = Projection::make(QSizeF(400, 400), 0.6, 0.5, 1.0);
   const auto quads = buildQuads({{5, 9, 1}, {7, 3, 5}}, 5, 5, p);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "core/preferences/app_theme.h"
 #include "support/app_test_support.h"
 #include "support/screenshot.h"
 #include "support/wait_until.h"
@@ -73,6 +74,7 @@ TEST_F(SurfaceView, HoverShowsTheCellOncePerFrameAndAClickPicksIt) {
   const QPoint cell = centreOf(row, column);
   QTest::mouseMove(&view, cell);
   ASSERT_TRUE(waitUntil([&] { return view.hoveredRow() == row && view.hoveredColumn() == column; }));
+  EXPECT_EQ(view.hoveredValue(), f(row, column)) << "the box shows the cell's own value";
   ASSERT_TRUE(waitUntil([&] { return view.hoverRebuilds() >= 1; }));
   const int rebuilds = view.hoverRebuilds();
   QTest::mouseMove(&view, cell + QPoint(1, 0));
@@ -119,6 +121,114 @@ TEST_F(SurfaceView, AMapSmallerThanTwoByTwoShowsItsMessage) {
   EXPECT_TRUE(taps.empty());
   test::saveScreenshot(&view, "map_surface_too_small");
 }
+
+// A smooth hill and valley over the whole map, within 0..1000, with engine speeds across and
+// loads down.
+MapSurface3DView::Params smoothMap(int n) {
+  MapSurface3DView::Params p;
+  for (int r = 0; r < n; ++r) {
+    QList<double> row;
+    for (int c = 0; c < n; ++c)
+      row << std::round(500 + 380 * std::sin(c * 6.2832 / (n - 1)) * std::cos(r * 3.1416 / (n - 1)) + 100.0 * r / (n - 1));
+    p.rows << row;
+    p.yLabels << QString::number(r * 100 / (n - 1)) + "%";
+    p.yValues << r * 100.0 / (n - 1);
+  }
+  for (int c = 0; c < n; ++c) {
+    p.xLabels << QString::number(c * 7000 / (n - 1));
+    p.xValues << c * 7000.0 / (n - 1);
+  }
+  p.zMin = 0;
+  p.zMax = 1000;
+  p.liveX = 3500;
+  p.liveY = 50;
+  p.liveZ = 512.4;
+  p.hasLiveValue = true;
+  return p;
+}
+
+// The largest map: dragged, zoomed and hovered; every hover names the cell drawn under the pointer
+// (the nearest quad holding the pixel's centre) and its value.
+TEST(SurfaceViewLarge, DragZoomAndHoverFindTheCellUnderThePointer) {
+  test::installAppLook();
+  MapSurface3DView view;
+  const auto params = smoothMap(256);
+  view.setParams(params);
+  view.resize(1200, 800);
+  view.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(waitUntil([&] { return view.quads().size() == 255u * 255u; }));
+
+  QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(600, 400));
+  for (int i = 1; i <= 10; ++i) QTest::mouseMove(&view, QPoint(600 + 8 * i, 400 - 3 * i));
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(680, 370));
+  EXPECT_NEAR(view.yaw(), 0.6 + 0.8, 1e-9);
+  EXPECT_NEAR(view.pitch(), 0.5 - 0.3, 1e-9);
+  for (int i = 0; i < 3; ++i) {
+    QWheelEvent wheel(QPointF(600, 400), view.mapToGlobal(QPointF(600, 400)), {}, QPoint(0, 120), Qt::NoButton, {},
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+  }
+  EXPECT_NEAR(view.zoom(), 1.331, 1e-9);
+  view.repaint();
+  const auto proj = surface3d::Projection::make(QSizeF(view.size()), view.yaw(), view.pitch(), view.zoom());
+  ASSERT_EQ(view.quads().front().p0, surface3d::buildQuads(params.rows, 0, 1000, proj).front().p0)
+      << "the view shows the turned and zoomed surface";
+
+  // Points across the surface and beside it.
+  int onSurface = 0;
+  for (int y = 150; y < 700; y += 37) {
+    for (int x = 250; x < 1000; x += 53) {
+      const QPoint at(x, y);
+      QTest::mouseMove(&view, at);
+      const auto expected = surface3d::hitTest(view.quads(), QPointF(x + 0.5, y + 0.5));
+      if (!expected) {
+        ASSERT_TRUE(waitUntil([&] { return !view.hoveredRow(); })) << x << "," << y;
+        continue;
+      }
+      const auto& q = view.quads()[*expected];
+      ASSERT_TRUE(waitUntil([&] { return view.hoveredRow() == q.row && view.hoveredColumn() == q.column; }))
+          << x << "," << y << ": " << view.hoveredRow().value_or(-1) << "," << view.hoveredColumn().value_or(-1)
+          << " for " << q.row << "," << q.column;
+      ASSERT_EQ(view.hoveredValue(), params.rows[q.row][q.column]);
+      ++onSurface;
+    }
+  }
+  EXPECT_GT(onSurface, 20);
+  test::saveScreenshot(&view, "map_surface_256x256_turned");
+}
+
+class SurfaceLooks : public ::testing::TestWithParam<ThemeMode> {
+ protected:
+  static void SetUpTestSuite() { test::installAppLook(); }
+  void TearDown() override { appTheme().setMode(ThemeMode::dark); }
+};
+
+// 32 x 32 and 256 x 256 at the size the view has in the window of 1280 x 800 (the map tuning page
+// with its log open), a cell near the middle hovered.
+TEST_P(SurfaceLooks, LargeMapsAtTheWindowsSize) {
+  appTheme().setMode(GetParam());
+  const QString look = GetParam() == ThemeMode::dark ? "dark" : "light";
+  for (int n : {32, 256}) {
+    MapSurface3DView view;
+    view.setParams(smoothMap(n));
+    view.resize(1232, 330);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(waitUntil([&] { return !view.quads().empty(); }));
+    const auto& quads = view.quads();
+    // A cell near the middle of the map that shows at its quad's centre.
+    QPoint at;
+    for (const auto& q : quads)
+      if (q.row == n / 2 && q.column == n / 3) at = ((q.p0 + q.p1 + q.p2 + q.p3) / 4).toPoint();
+    QTest::mouseMove(&view, at);
+    ASSERT_TRUE(waitUntil([&] { return view.hoveredRow().has_value(); })) << n;
+    QTest::qWait(20);
+    EXPECT_FALSE(test::saveScreenshot(&view, QStringLiteral("map_surface_%1x%1_%2").arg(n).arg(look)).isEmpty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SurfaceLooks, ::testing::Values(ThemeMode::light, ThemeMode::dark));
 
 }  // namespace
 }  // namespace oskro
