@@ -20,6 +20,8 @@ import subprocess
 import sys
 
 DW_EH_PE_omit = 0xFF
+# The fixed-size value formats of a DW_EH_PE encoding (its low four bits).
+FIXED_FORMATS = {0x00: "<Q", 0x02: "<H", 0x03: "<I", 0x04: "<Q", 0x0A: "<h", 0x0B: "<i", 0x0C: "<q"}
 
 
 class ElfError(Exception):
@@ -70,24 +72,13 @@ def sleb(data, pos):
 def encoded(data, pos, enc, here_addr, base_addr=0):
     """Reads a pointer in DW_EH_PE encoding ENC at POS; HERE_ADDR is the address of POS."""
     fmt = enc & 0x0F
-    if fmt == 0x00:
-        value, = struct.unpack_from("<Q", data, pos); size = 8
-    elif fmt == 0x01:
-        value, end = uleb(data, pos); size = end - pos
-    elif fmt == 0x02:
-        value, = struct.unpack_from("<H", data, pos); size = 2
-    elif fmt == 0x03:
-        value, = struct.unpack_from("<I", data, pos); size = 4
-    elif fmt == 0x04:
-        value, = struct.unpack_from("<Q", data, pos); size = 8
-    elif fmt == 0x09:
-        value, end = sleb(data, pos); size = end - pos
-    elif fmt == 0x0A:
-        value, = struct.unpack_from("<h", data, pos); size = 2
-    elif fmt == 0x0B:
-        value, = struct.unpack_from("<i", data, pos); size = 4
-    elif fmt == 0x0C:
-        value, = struct.unpack_from("<q", data, pos); size = 8
+    if fmt in (0x01, 0x09):
+        value, end = (uleb if fmt == 0x01 else sleb)(data, pos)
+        size = end - pos
+    elif fmt in FIXED_FORMATS:
+        code = FIXED_FORMATS[fmt]
+        value, = struct.unpack_from(code, data, pos)
+        size = struct.calcsize(code)
     else:
         raise ElfError("unknown pointer encoding 0x%02x" % enc)
     app = enc & 0x70
