@@ -45,7 +45,8 @@ def read_sections(data):
     return sections
 
 
-def uleb(data, pos):
+def leb128(data, pos, signed=False):
+    """A LEB128 number at POS: its value and the position after it."""
     result = shift = 0
     while True:
         byte = data[pos]
@@ -53,20 +54,17 @@ def uleb(data, pos):
         result |= (byte & 0x7F) << shift
         shift += 7
         if byte < 0x80:
+            if signed and byte & 0x40:
+                result -= 1 << shift
             return result, pos
+
+
+def uleb(data, pos):
+    return leb128(data, pos)
 
 
 def sleb(data, pos):
-    result = shift = 0
-    while True:
-        byte = data[pos]
-        pos += 1
-        result |= (byte & 0x7F) << shift
-        shift += 7
-        if byte < 0x80:
-            if byte & 0x40:
-                result -= 1 << shift
-            return result, pos
+    return leb128(data, pos, signed=True)
 
 
 def encoded(data, pos, enc, here_addr, base_addr=0):
