@@ -4,7 +4,8 @@
 # scripts/test.sh builds and runs every test in it, so the program users start is the one the
 # tests ran against.
 # The tests' own code is compiled at -O1 (in half the time of -O2); the libraries they link are
-# the application's, compiled as it is.
+# the application's, compiled as it is. The benchmarks are built by bench/run.sh, in a tree of
+# their own.
 # Usage: scripts/release_tree.sh <build dir>
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -12,4 +13,4 @@ build="$1"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-  -DOSKRO_BUILD_TESTS=ON -DOSKRO_HEADLESS_TESTS=ON -DOSKRO_BUILD_BENCH=ON -DOSKRO_TEST_CODE_FLAGS=-O1 >/dev/null
+  -DOSKRO_BUILD_TESTS=ON -DOSKRO_HEADLESS_TESTS=ON -DOSKRO_BUILD_BENCH=OFF -DOSKRO_TEST_CODE_FLAGS=-O1 >/dev/null

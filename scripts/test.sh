@@ -31,7 +31,7 @@ summary() {
 }
 trap summary EXIT
 
-phase "Release build (application, every test, benchmarks)"
+phase "Release build (application and every test)"
 bash "$root/scripts/release_tree.sh" "$root/build/release"
 cmake --build "$root/build/release" -j "$jobs"
 
