@@ -42,6 +42,7 @@ MapSurface3DView::Params mapOf(int n) {
   return p;
 }
 
+// Every cell's quad, as a hover or a click needs them.
 void BM_BuildAndSortQuads(benchmark::State& state) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
@@ -53,12 +54,14 @@ void BM_BuildAndSortQuads(benchmark::State& state) {
   state.counters["quads"] = double(state.range(0) - 1) * double(state.range(0) - 1);
 }
 
-// Paints frames of the map into a kept image, as the view does: floor and surface, then what goes
-// over them; with or without the surface.
+// Paints frames of the map into a kept image, as the view does: floor and surface (cells too small
+// to tell apart drawn merged), then what goes over them; with or without the surface.
 void paintFrames(benchmark::State& state, bool withSurface) {
   const auto p = mapOf(int(state.range(0)));
   const auto proj = surface3d::Projection::make(QSizeF(kSize), 0.6, 0.5, 1.0);
-  const auto quads = withSurface ? surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj) : std::vector<surface3d::Quad>{};
+  const int n = int(state.range(0));
+  const auto quads = withSurface ? surface3d::buildQuads(p.rows, p.zMin, p.zMax, proj, surface3d::drawingStep(proj, n, n, 1))
+                                 : std::vector<surface3d::Quad>{};
   QImage image(kSize, QImage::Format_ARGB32_Premultiplied);
   std::vector<std::int32_t> ids;
   const Surface3DFrame frame = surfaceFrameOf(p, quads, proj, QSizeF(kSize));

@@ -1,6 +1,7 @@
 #include "features/map_tuning/domain/surface_3d.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,7 +40,9 @@ bool Quad::contains(const QPointF& point) const {
   bool inside = false;
   for (int i = 0, j = 3; i < 4; j = i++) {
     if ((p[i].y() > point.y()) != (p[j].y() > point.y())) {
-      const double x = p[j].x() + (point.y() - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+      // The rasterizer crosses its rows with the same arithmetic, the edge's slope taken first.
+      const double slope = (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+      const double x = p[j].x() + (point.y() - p[j].y()) * slope;
       if (point.x() < x) inside = !inside;
     }
   }
@@ -89,7 +92,6 @@ std::uint64_t sortKey(double d) {
 // What one build works in, kept between builds: a frame of a large map needs megabytes, and fresh
 // pages cost more than the work done in them.
 struct Workspace {
-  std::vector<double> heights;
   std::vector<QPointF> points;
   std::vector<double> depths;
   std::vector<std::uint64_t> keys;
@@ -101,6 +103,8 @@ struct Workspace {
   QList<QList<double>> shadedRows;
   double shadedMin = 0, shadedMax = 0;
   std::vector<Rgb> colours;
+  std::vector<int> rowLines;
+  std::vector<int> columnLines;
 };
 
 Workspace& workspace() {
@@ -133,52 +137,61 @@ void ascendingOrder(Workspace& w) {
 
 }  // namespace
 
-std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj) {
+std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj,
+                             DrawingStep step) {
   std::vector<Quad> quads;
-  buildQuads(rows, zMin, zMax, proj, quads);
+  buildQuads(rows, zMin, zMax, proj, quads, step);
   return quads;
 }
 
-void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out) {
-  out.clear();
+void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out,
+                DrawingStep step) {
   const int R = int(rows.size());
-  if (R < 2 || rows.first().isEmpty()) return;
+  if (R < 2 || rows.first().isEmpty() || rows.first().size() < 2) {
+    out.clear();
+    return;
+  }
   const int C = int(rows.first().size());
-  if (C < 2) return;
   const double r = range(zMin, zMax);
   const double dx = 1.0 / (C - 1);
   const double dz = 1.0 / (R - 1);
   const auto cell = [&rows](int i, int j) { return j < rows[i].size() ? rows[i][j] : 0.0; };
   Workspace& w = workspace();
-  // Every corner projected once, with the angles' sines and cosines taken once (the arithmetic
-  // of `Projection::pt` and `Projection::depth`).
+  // The grid lines the quads' corners lie on: every step-th and the last.
+  const auto linesOf = [](int count, int every, std::vector<int>& lines) {
+    lines.clear();
+    for (int i = 0; i < count - 1; i += std::max(1, every)) lines.push_back(i);
+    lines.push_back(count - 1);
+  };
+  linesOf(R, step.rows, w.rowLines);
+  linesOf(C, step.columns, w.columnLines);
+  const auto& rowLines = w.rowLines;
+  const auto& columnLines = w.columnLines;
+  // The corners projected once, with the angles' sines and cosines taken once (the arithmetic of
+  // `Projection::pt` and `Projection::depth`).
   const double cy = std::cos(proj.yaw), sy = std::sin(proj.yaw), cp = std::cos(proj.pitch), sp = std::sin(proj.pitch);
-  auto& heights = w.heights;
   auto& points = w.points;
   auto& depths = w.depths;
-  heights.resize(size_t(R) * size_t(C));
-  points.resize(heights.size());
-  depths.resize(heights.size());
-  for (int i = 0; i < R; ++i) {
+  points.resize(size_t(R) * size_t(C));
+  depths.resize(points.size());
+  for (const int i : rowLines) {
     const double z = i * dz - 0.5;
-    for (int j = 0; j < C; ++j) {
+    for (const int j : columnLines) {
       const double x = j * dx - 0.5;
       const size_t k = size_t(i) * size_t(C) + size_t(j);
       const double h = height(cell(i, j), zMin, zMax);
-      heights[k] = h;
       const double xr = cy * x + sy * z;
       const double zr = -sy * x + cy * z;
       points[k] = QPointF(proj.center.x() + xr * proj.scale, proj.center.y() - (cp * h - sp * zr) * proj.scale);
       depths[k] = sp * h + cp * zr;
     }
   }
-  auto& keys = w.keys;
-  keys.resize(size_t(R - 1) * size_t(C - 1));
-  // The shade of one quad from its four cells: colour from their mean, light from its slope.
+  const size_t cells = size_t(R - 1) * size_t(C - 1);
+  // The shade of one cell's quad from its four cells: colour from their mean, light from its slope.
   const auto shadeQuad = [&](int i, int j) {
-    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C);
     const double mean = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
-    const double ha = heights[ka], hb = heights[kb], hc = heights[kc];
+    const double ha = height(cell(i, j), zMin, zMax), hb = height(cell(i, j + 1), zMin, zMax),
+                 hc = height(cell(i + 1, j), zMin, zMax);
     const double t = std::clamp(r > 0 ? (mean - zMin) / r : 0.5, 0.0, 1.0);
     const double nx = -(hb - ha) * dz, ny = dx * dz, nz = -(hc - ha) * dx;
     const double L = std::sqrt(nx * nx + ny * ny + nz * nz);
@@ -189,7 +202,7 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
     }
     w.colours[size_t(i) * size_t(C - 1) + size_t(j)] = shade(colorForT(kPalette, t), k);
   };
-  const bool sameShape = w.colours.size() == keys.size() && w.shadedMin == zMin && w.shadedMax == zMax &&
+  const bool sameShape = w.colours.size() == cells && w.shadedMin == zMin && w.shadedMax == zMax &&
                          w.shadedRows.size() == R &&
                          std::all_of(rows.begin(), rows.end(), [C](const QList<double>& row) { return row.size() == C; }) &&
                          std::all_of(w.shadedRows.begin(), w.shadedRows.end(),
@@ -208,7 +221,7 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
       w.shadedRows = rows;
     }
   } else {
-    w.colours.resize(keys.size());
+    w.colours.resize(cells);
     for (int i = 0; i + 1 < R; ++i)
       for (int j = 0; j + 1 < C; ++j) shadeQuad(i, j);
     w.shadedRows = rows;
@@ -217,32 +230,64 @@ void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, cons
   }
   // The depths sorted first, then each quad made once in its place: a large map's quads are
   // megabytes, written only once.
+  const size_t across = columnLines.size() - 1;
+  auto& keys = w.keys;
+  keys.resize((rowLines.size() - 1) * across);
   size_t n = 0;
-  for (int i = 0; i + 1 < R; ++i) {
-    for (int j = 0; j + 1 < C; ++j, ++n) {
-      const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
+  for (size_t a = 0; a + 1 < rowLines.size(); ++a) {
+    for (size_t b = 0; b < across; ++b, ++n) {
+      const size_t ka = size_t(rowLines[a]) * size_t(C) + size_t(columnLines[b]);
+      const size_t kb = size_t(rowLines[a]) * size_t(C) + size_t(columnLines[b + 1]);
+      const size_t kc = size_t(rowLines[a + 1]) * size_t(C) + size_t(columnLines[b]);
+      const size_t kd = size_t(rowLines[a + 1]) * size_t(C) + size_t(columnLines[b + 1]);
       keys[n] = sortKey((depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4);
     }
   }
   // Farthest first; quads of equal depth keep their row and column order.
   ascendingOrder(w);
   out.resize(keys.size());
-  const size_t cells = size_t(C - 1);
   for (size_t m = 0; m < keys.size(); ++m) {
     const std::uint32_t idx = w.order[m];
-    const int i = int(idx / cells), j = int(idx % cells);
-    const size_t ka = size_t(i) * size_t(C) + size_t(j), kb = ka + 1, kc = ka + size_t(C), kd = kc + 1;
+    const size_t a = idx / across, b = idx % across;
+    const int i0 = rowLines[a], i1 = rowLines[a + 1], j0 = columnLines[b], j1 = columnLines[b + 1];
+    const size_t ka = size_t(i0) * size_t(C) + size_t(j0), kb = size_t(i0) * size_t(C) + size_t(j1);
+    const size_t kc = size_t(i1) * size_t(C) + size_t(j0), kd = size_t(i1) * size_t(C) + size_t(j1);
     Quad& q = out[m];
     q.p0 = points[ka];
     q.p1 = points[kb];
     q.p2 = points[kd];
     q.p3 = points[kc];
     q.depth = (depths[ka] + depths[kb] + depths[kd] + depths[kc]) / 4;
-    q.color = w.colours[idx];
-    q.row = i;
-    q.column = j;
-    q.value = (cell(i, j) + cell(i, j + 1) + cell(i + 1, j) + cell(i + 1, j + 1)) / 4;
+    if (i1 - i0 == 1 && j1 - j0 == 1) {
+      q.color = w.colours[size_t(i0) * size_t(C - 1) + size_t(j0)];
+    } else {
+      // A merged quad: the mean of its cells' shades.
+      int sum[3] = {0, 0, 0};
+      for (int i = i0; i < i1; ++i)
+        for (int j = j0; j < j1; ++j) {
+          const Rgb& c = w.colours[size_t(i) * size_t(C - 1) + size_t(j)];
+          sum[0] += c.r;
+          sum[1] += c.g;
+          sum[2] += c.b;
+        }
+      const int count = (i1 - i0) * (j1 - j0);
+      q.color = {(sum[0] + count / 2) / count, (sum[1] + count / 2) / count, (sum[2] + count / 2) / count};
+    }
+    q.row = i0;
+    q.column = j0;
+    q.value = (cell(i0, j0) + cell(i0, j1) + cell(i1, j0) + cell(i1, j1)) / 4;
   }
+}
+
+DrawingStep drawingStep(const Projection& proj, int rows, int columns, double ratio) {
+  if (rows < 2 || columns < 2) return {};
+  // The smallest step that makes a merged cell at least kMergeBelowCellPixels across.
+  const auto along = [&](int count) {
+    const double pixels = proj.scale * ratio / (count - 1);
+    if (!(pixels > 0) || pixels >= kMergeBelowCellPixels) return 1;
+    return std::clamp(int(std::ceil(kMergeBelowCellPixels / pixels)), 1, count - 1);
+  };
+  return {along(rows), along(columns)};
 }
 
 namespace {
@@ -268,7 +313,10 @@ int spansOf(const QPointF (&p)[4], double cy, int (&from)[2], int (&to)[2]) {
   double xs[4];
   int n = 0;
   for (int i = 0, j = 3; i < 4; j = i++) {
-    if ((p[i].y() > cy) != (p[j].y() > cy)) xs[n++] = p[j].x() + (cy - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+    if ((p[i].y() > cy) != (p[j].y() > cy)) {
+      const double slope = (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+      xs[n++] = p[j].x() + (cy - p[j].y()) * slope;
+    }
   }
   if (n == 2) {
     from[0] = firstAtOrRight(std::min(xs[0], xs[1]));
@@ -299,8 +347,8 @@ std::uint32_t blend(std::uint32_t pixel, std::uint32_t colour, std::uint32_t alp
   return 0xFF000000u | rb | g;
 }
 
-// Quads at most this many pixel columns wide are scanned pixel by pixel.
-constexpr int kNarrowColumns = 4;
+// Quads at most this many pixel columns wide are scanned edge by edge into a bit per pixel.
+constexpr int kNarrowColumns = 63;
 
 // Visits the pixels of the outline's rows inside the clip: visit(x, y) for each covered pixel.
 template <class Visit>
@@ -319,21 +367,36 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
   const int c0 = firstAtOrRight(left - 1e-6), c1 = firstAtOrRight(right + 1e-6);
   if (c1 <= c0) return;
   if (c1 - c0 <= kNarrowColumns) {
-    // A quad a few pixels wide (every cell of a large map): each candidate centre tested on its
-    // own against the row's crossings, with no spans sorted out.
+    // A quad up to a few dozen pixels wide (every cell of a large map, and the tall, narrow walls
+    // of its steep steps): each edge walks only the rows it crosses and flips, in that row, the bit
+    // of every pixel whose centre lies left of the crossing. A pixel is inside where its bit ends
+    // up set: the crossing rule of `Quad::contains`, with its arithmetic.
     const int a = std::max(0, c0), b = std::min(width, c1);
+    if (a >= b) return;
+    const int columns = b - a;
+    thread_local std::vector<std::uint64_t> rows;
+    rows.assign(size_t(y1 - y0 + 1), 0);
+    for (int i = 0, j = 3; i < 4; j = i++) {
+      const double ya = std::min(p[i].y(), p[j].y()), yb = std::max(p[i].y(), p[j].y());
+      // The rows whose centre cy has (p[i].y > cy) != (p[j].y > cy): ya <= cy < yb.
+      const int from = std::max(y0, firstAtOrRight(ya)), to = std::min(y1 + 1, firstAtOrRight(yb));
+      if (from >= to) continue;
+      const double slope = (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
+      // Crossings left of the first centre count none, right of the last all; a crossing that is
+      // not a number (no crossing) none.
+      const double lo = a + 0.5, hi = b + 0.5;
+      for (int y = from; y < to; ++y) {
+        const double x = p[j].x() + (y + 0.5 - p[j].y()) * slope;
+        const double at = x > lo ? (x < hi ? x : hi) : lo;
+        // The columns whose centre is left of the crossing: those before the first at or right
+        // of it.
+        const int k = ceilOf(at - 0.5) - a;
+        rows[size_t(y - y0)] ^= (std::uint64_t(1) << k) - 1;
+      }
+    }
     for (int y = y0; y <= y1; ++y) {
-      const double cy = y + 0.5;
-      double xs[4];
-      for (int i = 0, j = 3; i < 4; j = i++) {
-        const bool crosses = (p[i].y() > cy) != (p[j].y() > cy);
-        const double x = p[j].x() + (cy - p[j].y()) * (p[i].x() - p[j].x()) / (p[i].y() - p[j].y());
-        xs[i] = crosses ? x : -std::numeric_limits<double>::infinity();
-      }
-      for (int x = a; x < b; ++x) {
-        const double cx = x + 0.5;
-        if (((cx < xs[0]) ^ (cx < xs[1])) ^ ((cx < xs[2]) ^ (cx < xs[3]))) visit(x, y);
-      }
+      for (std::uint64_t bits = rows[size_t(y - y0)]; bits != 0; bits &= bits - 1)
+        visit(a + std::countr_zero(bits), y);
     }
     return;
   }
@@ -416,22 +479,19 @@ void rasterize(const std::vector<Quad>& quads, const RasterTarget& t, bool outli
   }
 }
 
-void highlight(const std::vector<Quad>& quads, size_t index, const RasterTarget& t, std::uint32_t* patch, int left, int top,
+void highlight(const Quad& q, std::int32_t shownAs, const RasterTarget& t, std::uint32_t* patch, int left, int top,
                int patchWidth, int patchHeight) {
-  if (index >= quads.size()) return;
-  const Quad& q = quads[index];
   const QPointF p[4] = {scaled(q.p0, t.ratio), scaled(q.p1, t.ratio), scaled(q.p2, t.ratio), scaled(q.p3, t.ratio)};
   const std::uint32_t light = argb(lighten(q.color));
-  const std::int32_t id = std::int32_t(index);
   const auto inPatch = [&](int x, int y) {
     return x >= left && y >= top && x < left + patchWidth && y < top + patchHeight;
   };
   scanQuad(p, t.width, t.height, [&](int x, int y) {
-    if (inPatch(x, y) && t.ids[y * t.stride + x] == id) patch[(y - top) * patchWidth + (x - left)] = light;
+    if (inPatch(x, y) && t.ids[y * t.stride + x] == shownAs) patch[(y - top) * patchWidth + (x - left)] = light;
   });
   for (int e = 0; e < 4; ++e)
     scanLine(p[e], p[(e + 1) % 4], 2, t.width, t.height, [&](int x, int y) {
-      if (inPatch(x, y) && t.ids[y * t.stride + x] <= id) patch[(y - top) * patchWidth + (x - left)] = 0xFFFFFFFFu;
+      if (inPatch(x, y) && t.ids[y * t.stride + x] <= shownAs) patch[(y - top) * patchWidth + (x - left)] = 0xFFFFFFFFu;
     });
 }
 

@@ -62,11 +62,27 @@ Rgb shade(const Rgb& color, double k);
 // Every channel 35 % of the way to white (the hovered cell).
 Rgb lighten(const Rgb& color);
 
+// How many cells along the rows and the columns one drawn quad covers: 1 x 1 draws every cell.
+struct DrawingStep {
+  int rows = 1;
+  int columns = 1;
+  bool merges() const { return rows > 1 || columns > 1; }
+};
+// Cells narrower than this many pixels on the screen are merged with their neighbours for drawing.
+constexpr double kMergeBelowCellPixels = 2;
+// The step for a map of `rows` x `columns` cells, along each side on its own: 1 where a cell spans
+// kMergeBelowCellPixels or more before foreshortening, else the fewest cells that span that much.
+DrawingStep drawingStep(const Projection& proj, int rows, int columns, double ratio);
+
 // The shaded quads of a map of at least 2 x 2, farthest first (painting order); none for a
-// smaller map.
-std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj);
+// smaller map. With a step above 1, each quad covers that many cells (fewer at the last row and
+// column): its corners are those of its outer cells, its colour the mean of its cells' shades,
+// its row and column those of its first cell and its value the mean of its four corner cells.
+std::vector<Quad> buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj,
+                             DrawingStep step = {});
 // The same into `out`, whose memory is used again.
-void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out);
+void buildQuads(const QList<QList<double>>& rows, double zMin, double zMax, const Projection& proj, std::vector<Quad>& out,
+                DrawingStep step = {});
 // The index of the nearest quad holding the point.
 std::optional<size_t> hitTest(const std::vector<Quad>& quads, const QPointF& point);
 
@@ -85,10 +101,11 @@ struct RasterTarget {
 // `outlines` each quad gets a thin dark outline right after its fill, so nearer quads cover it.
 // The ids must hold -1 everywhere to begin with.
 void rasterize(const std::vector<Quad>& quads, const RasterTarget& target, bool outlines);
-// The quad at `index` lighter where it shows, with a white outline two pixels wide wherever no
-// nearer quad covers it: drawn into `patch` (a copy of the target's pixels in the rectangle at
-// `left`, `top` of `patchWidth` x `patchHeight`, read from the target's ids).
-void highlight(const std::vector<Quad>& quads, size_t index, const RasterTarget& target, std::uint32_t* patch, int left,
+// A quad lighter where it shows, with a white outline two pixels wide wherever no nearer quad covers
+// it: drawn into `patch` (a copy of the target's pixels in the rectangle at `left`, `top` of
+// `patchWidth` x `patchHeight`, read from the target's ids). `shownAs` is the id the target holds
+// where the quad shows: its own index, or that of the merged quad drawn for its cell.
+void highlight(const Quad& quad, std::int32_t shownAs, const RasterTarget& target, std::uint32_t* patch, int left,
                int top, int patchWidth, int patchHeight);
 // The quads' outlines are worth drawing when a cell is at least this many pixels across.
 constexpr double kOutlineMinCellPixels = 4;

@@ -103,11 +103,9 @@ void renderSurfaceBase(QImage& image, std::vector<std::int32_t>& ids, const Surf
   rasterize(*f.quads, target, cellPixels(proj, R, C, target.ratio) >= kOutlineMinCellPixels);
 }
 
-QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const Surface3DFrame& f,
-                        size_t quadIndex, QPoint* at) {
-  if (!f.quads || quadIndex >= f.quads->size() || ids.size() != size_t(image.width()) * size_t(image.height()))
-    return {};
-  const surface3d::Quad& q = (*f.quads)[quadIndex];
+QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const surface3d::Quad& q,
+                        std::int32_t shownAs, QPoint* at) {
+  if (ids.size() != size_t(image.width()) * size_t(image.height())) return {};
   const double ratio = image.devicePixelRatio();
   const QRectF bounds = QPolygonF({q.p0 * ratio, q.p1 * ratio, q.p2 * ratio, q.p3 * ratio}).boundingRect();
   const QRect area = bounds.toAlignedRect().adjusted(-2, -2, 2, 2).intersected(image.rect());
@@ -120,8 +118,8 @@ QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& id
   target.height = image.height();
   target.stride = image.width();
   target.ratio = ratio;
-  surface3d::highlight(*f.quads, quadIndex, target, reinterpret_cast<std::uint32_t*>(patch.bits()), area.left(),
-                       area.top(), patch.bytesPerLine() / 4, patch.height());
+  surface3d::highlight(q, shownAs, target, reinterpret_cast<std::uint32_t*>(patch.bits()), area.left(), area.top(),
+                       patch.bytesPerLine() / 4, patch.height());
   *at = area.topLeft();
   return patch;
 }
@@ -203,27 +201,6 @@ void paintSurfaceOverlay(QPainter& p, const Surface3DFrame& f) {
   }
 }
 
-void paintSurface3D(QPainter& p, const Surface3DFrame& f) {
-  const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage base((f.size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-  base.setDevicePixelRatio(ratio);
-  base.fill(QColor(0x12, 0x14, 0x1C));
-  std::vector<std::int32_t> ids;
-  renderSurfaceBase(base, ids, f);
-  p.drawImage(QPointF(0, 0), base);
-  if (f.hoverRow && f.hoverColumn && f.quads) {
-    for (size_t i = 0; i < f.quads->size(); ++i) {
-      const surface3d::Quad& q = (*f.quads)[i];
-      if (q.row != *f.hoverRow || q.column != *f.hoverColumn) continue;
-      QPoint at;
-      if (const QImage patch = surfaceHighlight(base, ids, f, i, &at); !patch.isNull())
-        p.drawImage(QPointF(at) / ratio, patch);
-      break;
-    }
-  }
-  paintSurfaceOverlay(p, f);
-}
-
 void paintSurfaceInfoPanel(QPainter& p, const QPointF& topLeft, const QString& columnText, const QString& rowText, double value) {
   QFont small = p.font();
   small.setPixelSize(11);
@@ -297,8 +274,8 @@ void MapSurface3DView::setParams(Params params) {
 bool MapSurface3DView::showsSurface() const { return params_.rows.size() >= 2 && params_.rows.first().size() >= 2; }
 
 Surface3DFrame MapSurface3DView::frame() const {
-  Surface3DFrame f = surfaceFrameOf(params_, quads_, surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_),
-                                    QSizeF(size()));
+  Surface3DFrame f = surfaceFrameOf(params_, step_.merges() ? merged_ : quads_,
+                                    surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_), QSizeF(size()));
   f.hoverRow = hoveredRow_;
   f.hoverColumn = hoveredColumn_;
   return f;
@@ -316,8 +293,20 @@ void MapSurface3DView::buildQuads() {
   basePitch_ = pitch_;
   baseZoom_ = zoom_;
   hoveredIndex_.reset();
-  surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax,
-                        surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_), quads_);
+  hoveredShownAs_ = -1;
+  const auto proj = surface3d::Projection::make(QSizeF(size()), yaw_, pitch_, zoom_);
+  const int R = int(params_.rows.size());
+  step_ = surface3d::drawingStep(proj, R, R > 0 ? int(params_.rows.first().size()) : 0, ratio);
+  if (step_.merges()) {
+    // Cells below a pixel or two are drawn merged; every cell's own quad waits for a hover or a
+    // click to need it.
+    surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax, proj, merged_, step_);
+    quadsBuilt_ = false;
+  } else {
+    surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax, proj, quads_);
+    merged_.clear();
+    quadsBuilt_ = true;
+  }
   const QSize pixels = (QSizeF(size()) * ratio).toSize();
   if (base_.size() != pixels) base_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
   base_.setDevicePixelRatio(ratio);
@@ -327,6 +316,16 @@ void MapSurface3DView::buildQuads() {
   } else {
     ids_.clear();
   }
+}
+
+const std::vector<surface3d::Quad>& MapSurface3DView::quads() const {
+  // Nothing rendered since the map or the size changed: the quads of the last frame.
+  if (!quadsBuilt_ && !baseDirty_) {
+    quadsBuilt_ = true;
+    surface3d::buildQuads(params_.rows, params_.zMin, params_.zMax,
+                          surface3d::Projection::make(QSizeF(baseSize_), baseYaw_, basePitch_, baseZoom_), quads_);
+  }
+  return quads_;
 }
 
 std::optional<double> MapSurface3DView::hoveredValue() const {
@@ -340,6 +339,7 @@ void MapSurface3DView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (!showsSurface()) {
     quads_.clear();
+    merged_.clear();
     ids_.clear();
     baseDirty_ = true;
     p.fillRect(rect(), QColor(0x12, 0x14, 0x1C));
@@ -351,13 +351,23 @@ void MapSurface3DView::paintEvent(QPaintEvent*) {
   p.drawImage(QPointF(0, 0), base_);
   const Surface3DFrame f = frame();
   if (hoveredRow_ && hoveredColumn_) {
+    const auto& all = quads();
     if (!hoveredIndex_) {
-      for (size_t i = 0; i < quads_.size() && !hoveredIndex_; ++i)
-        if (quads_[i].row == *hoveredRow_ && quads_[i].column == *hoveredColumn_) hoveredIndex_ = i;
+      for (size_t i = 0; i < all.size() && !hoveredIndex_; ++i)
+        if (all[i].row == *hoveredRow_ && all[i].column == *hoveredColumn_) hoveredIndex_ = i;
+    }
+    if (hoveredIndex_ && hoveredShownAs_ < 0) {
+      // Where the cell shows, the frame holds its own quad or the merged one drawn for it.
+      hoveredShownAs_ = std::int32_t(*hoveredIndex_);
+      if (step_.merges()) {
+        const int row = *hoveredRow_ / step_.rows * step_.rows, column = *hoveredColumn_ / step_.columns * step_.columns;
+        for (size_t i = 0; i < merged_.size(); ++i)
+          if (merged_[i].row == row && merged_[i].column == column) hoveredShownAs_ = std::int32_t(i);
+      }
     }
     QPoint at;
     if (hoveredIndex_) {
-      const QImage patch = surfaceHighlight(base_, ids_, f, *hoveredIndex_, &at);
+      const QImage patch = surfaceHighlight(base_, ids_, all[*hoveredIndex_], hoveredShownAs_, &at);
       if (!patch.isNull()) p.drawImage(QPointF(at) / base_.devicePixelRatio(), patch);
     }
   }
@@ -401,7 +411,7 @@ void MapSurface3DView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || dragged_) return;
   // A click: the quad drawn under the pointer.
   if (const auto hit = quadAt(event->position()); hit && params_.onCellTap) {
-    const surface3d::Quad& q = quads_[*hit];
+    const surface3d::Quad& q = quads()[*hit];
     params_.onCellTap(q.row, q.column, q.value);
   }
 }
@@ -419,6 +429,7 @@ void MapSurface3DView::leaveEvent(QEvent* event) {
     hoveredRow_.reset();
     hoveredColumn_.reset();
     hoveredIndex_.reset();
+    hoveredShownAs_ = -1;
     scheduleHoverRebuild();
   }
 }
@@ -441,6 +452,10 @@ std::optional<size_t> MapSurface3DView::quadAt(const QPointF& point) const {
   const int x = int(std::floor(point.x() * ratio)), y = int(std::floor(point.y() * ratio));
   if (x < 0 || y < 0 || x >= base_.width() || y >= base_.height() || ids_.size() != size_t(base_.width()) * size_t(base_.height()))
     return std::nullopt;
+  if (step_.merges()) {
+    // Drawn merged: the cell's own quad nearest the viewer at the pixel's centre.
+    return surface3d::hitTest(quads(), QPointF((x + 0.5) / ratio, (y + 0.5) / ratio));
+  }
   const std::int32_t id = ids_[size_t(y) * size_t(base_.width()) + size_t(x)];
   if (id < 0 || size_t(id) >= quads_.size()) return std::nullopt;
   return size_t(id);
@@ -449,11 +464,12 @@ std::optional<size_t> MapSurface3DView::quadAt(const QPointF& point) const {
 void MapSurface3DView::hitTest(const QPointF& point) {
   const auto hit = quadAt(point);
   if (hit) {
-    const surface3d::Quad& q = quads_[*hit];
+    const surface3d::Quad& q = quads()[*hit];
     if (hoveredRow_ == q.row && hoveredColumn_ == q.column) return;
     hoveredRow_ = q.row;
     hoveredColumn_ = q.column;
     hoveredIndex_ = *hit;
+    hoveredShownAs_ = -1;
     scheduleHoverRebuild();
     return;
   }
@@ -461,6 +477,7 @@ void MapSurface3DView::hitTest(const QPointF& point) {
     hoveredRow_.reset();
     hoveredColumn_.reset();
     hoveredIndex_.reset();
+    hoveredShownAs_ = -1;
     scheduleHoverRebuild();
   }
 }

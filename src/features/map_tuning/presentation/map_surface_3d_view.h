@@ -40,16 +40,14 @@ struct Surface3DFrame {
 // background; every pixel's quad (its index in the frame's quads, -1 for none) goes to `ids`.
 // Cells of a few pixels or more get their outlines; smaller ones are filled alone.
 void renderSurfaceBase(QImage& image, std::vector<std::int32_t>& ids, const Surface3DFrame& frame);
-// The hovered quad of a rendered base, lighter with its white outline where no nearer quad covers
-// it: the rectangle of `image` it changes, in pixels, and the pixels to put there.
-QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const Surface3DFrame& frame,
-                        size_t quadIndex, QPoint* at);
+// A quad of a rendered base lighter with its white outline where no nearer quad covers it: the
+// rectangle of `image` it changes, in pixels, and the pixels to put there. `shownAs` is the id the
+// base holds where the quad shows (its own index, or that of the merged quad drawn for its cell).
+QImage surfaceHighlight(const QImage& image, const std::vector<std::int32_t>& ids, const surface3d::Quad& quad,
+                        std::int32_t shownAs, QPoint* at);
 // What is drawn over the surface: the legend, the axis labels and the live point with its value.
 // Axis labels that would cover the value, the legend's numbers or each other are left out.
 void paintSurfaceOverlay(QPainter& painter, const Surface3DFrame& frame);
-// A whole frame (the three above, with the hovered cell's highlight) onto a painter of the
-// frame's size.
-void paintSurface3D(QPainter& painter, const Surface3DFrame& frame);
 // The box of the hovered cell: "X: " column "   Y: " row (when either is not empty) over the
 // value with two decimals, its top-left corner at `topLeft`.
 void paintSurfaceInfoPanel(QPainter& painter, const QPointF& topLeft, const QString& columnText, const QString& rowText,
@@ -59,7 +57,9 @@ void paintSurfaceInfoPanel(QPainter& painter, const QPointF& topLeft, const QStr
 // hover to read a cell, click to pick one. The floor and surface are rendered into an image when
 // the view turns, zooms, resizes or gets other values, and kept with the quad of every pixel: a
 // hover only looks its pixel up and paints the lighter cell and the box over the kept image. So
-// hovers and clicks find the cell drawn under the pointer in the frame last painted.
+// hovers and clicks find the cell drawn under the pointer in the frame last painted. Where cells
+// are too small to tell apart on the screen, neighbours are drawn as one quad; a hover or a click
+// then finds the cell itself nearest the viewer at the pixel's centre.
 class MapSurface3DView : public QWidget {
   Q_OBJECT
  public:
@@ -89,7 +89,9 @@ class MapSurface3DView : public QWidget {
   double zoom() const { return zoom_; }
   std::optional<int> hoveredRow() const { return hoveredRow_; }
   std::optional<int> hoveredColumn() const { return hoveredColumn_; }
-  const std::vector<surface3d::Quad>& quads() const { return quads_; }
+  // Every cell's quad in painting order, as the view last rendered them (built on first need when
+  // the view draws merged cells).
+  const std::vector<surface3d::Quad>& quads() const;
   bool showsSurface() const;
   // Builds the quads and renders the surface for the present size and angles, when they changed
   // (as a paint does).
@@ -127,7 +129,12 @@ class MapSurface3DView : public QWidget {
   std::optional<int> hoveredColumn_;
   bool hoverRebuildScheduled_ = false;
   int hoverRebuilds_ = 0;
-  std::vector<surface3d::Quad> quads_;
+  // Every cell's quad, built when needed while cells are drawn merged (`step_`), and the merged
+  // quads drawn then.
+  mutable std::vector<surface3d::Quad> quads_;
+  mutable bool quadsBuilt_ = false;
+  std::vector<surface3d::Quad> merged_;
+  surface3d::DrawingStep step_;
   // The rendered floor and surface, the quad of each of its pixels, and what they were made for.
   QImage base_;
   std::vector<std::int32_t> ids_;
@@ -136,6 +143,8 @@ class MapSurface3DView : public QWidget {
   double baseRatio_ = 0;
   double baseYaw_ = 0, basePitch_ = 0, baseZoom_ = 0;
   std::optional<size_t> hoveredIndex_;
+  // The id the base holds where the hovered cell shows; -1 until looked up.
+  std::int32_t hoveredShownAs_ = -1;
 };
 
 // The frame the view paints for these parameters and quads (nothing hovered).

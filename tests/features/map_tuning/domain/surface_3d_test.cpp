@@ -181,7 +181,7 @@ TEST(Surface3D, TheHighlightShowsOnlyWhereNoNearerQuadCoversTheCell) {
   }
   ASSERT_LT(index, quads.size());
   std::vector<std::uint32_t> patch = frame.pixels;
-  highlight(quads, index, frame.target, patch.data(), 0, 0, 240, 160);
+  highlight(quads[index], std::int32_t(index), frame.target, patch.data(), 0, 0, 240, 160);
   const Rgb light = lighten(quads[index].color);
   const std::uint32_t lightArgb = 0xFF000000u | light.r << 16 | light.g << 8 | light.b;
   int lit = 0, white = 0;
