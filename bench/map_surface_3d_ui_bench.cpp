@@ -1,10 +1,10 @@
 // The 3D surface offscreen at 1200 x 800 for a 32 x 32 map and the largest (256 x 256, the widest
 // axis a map can have). The frames a user waits for: a drag step (the view turned by one pointer
 // step and painted), a value change (one cell changed and painted) and a hover step (the pointer
-// onto another cell, the box and the lighter cell painted). Targets: a frame within 8 ms for
-// 32 x 32 and 16 ms for 256 x 256, a hover step within 4 ms. The parts of a frame are measured
-// alone to tell their shares: building and sorting the quads, painting built quads, and the frame
-// without the surface.
+// onto another cell, the box and the lighter cell painted; also the first one after a turn).
+// Targets: a frame within 8 ms for 32 x 32 and 16 ms for 256 x 256, a hover step within 4 ms. The
+// parts of a frame are measured alone to tell their shares: building and sorting every cell's
+// quad, painting built quads, and the frame without the surface.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -147,6 +147,31 @@ void BM_HoverStep(benchmark::State& state) {
   state.counters["hoverFrames"] = double(view.hoverRebuilds());
 }
 
+// The first hover after the view turned: a large map's cells are drawn merged, so this hover also
+// builds every cell's own quad for the hit test.
+void BM_FirstHoverAfterATurn(benchmark::State& state) {
+  MapSurface3DView view;
+  showView(view, mapOf(int(state.range(0))));
+  view.repaint();
+  const QPointF start(600, 400);
+  int step = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    sendMove(view, start + QPointF(++step % 2 ? 4 : -4, 0), Qt::LeftButton);
+    QMouseEvent release(QEvent::MouseButtonRelease, start, view.mapToGlobal(start), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&view, &release);
+    view.repaint();
+    state.ResumeTiming();
+    sendMove(view, QPointF(600, 300 + step % 2), Qt::NoButton);
+    QApplication::processEvents();
+    view.repaint();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_BuildAndSortQuads)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
@@ -156,5 +181,6 @@ BENCHMARK(BM_ViewRepaint)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragFrame)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueChangeFrame)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HoverStep)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstHoverAfterATurn)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return oskro::bench::runWidgetBenchmarks(argc, argv); }

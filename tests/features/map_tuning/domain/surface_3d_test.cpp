@@ -200,6 +200,108 @@ TEST(Surface3D, TheHighlightShowsOnlyWhereNoNearerQuadCoversTheCell) {
   EXPECT_GT(white, 0);
 }
 
+// Cells too small to tell apart are merged for drawing: each drawn quad covers a block of cells
+// (fewer at the last row and column), with the corners of its outer cells and the mean of its
+// cells' shades, in painting order.
+TEST(Surface3D, MergedQuadsCoverTheirCellsWithTheirMeanShade) {
+  struct Case { int rows, columns; DrawingStep step; size_t quads; };
+  const Case cases[] = {{12, 12, {1, 1}, 121}, {12, 12, {2, 2}, 36}, {12, 9, {3, 2}, 16}, {12, 12, {20, 1}, 11}};
+  for (const Case& c : cases) {
+    QList<QList<double>> rows = bumpy(std::max(c.rows, c.columns));
+    rows.resize(c.rows);
+    for (auto& row : rows) row.resize(c.columns);
+    const Projection p = Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0);
+    const auto cells = buildQuads(rows, 0, 1000, p);
+    const auto merged = buildQuads(rows, 0, 1000, p, c.step);
+    ASSERT_EQ(merged.size(), c.quads) << c.step.rows << "x" << c.step.columns;
+    const auto cellAt = [&](int row, int column) {
+      return *std::find_if(cells.begin(), cells.end(), [&](const Quad& q) { return q.row == row && q.column == column; });
+    };
+    for (size_t i = 0; i < merged.size(); ++i) {
+      const Quad& q = merged[i];
+      if (i > 0) ASSERT_LE(merged[i - 1].depth, q.depth) << "farthest first";
+      ASSERT_EQ(q.row % c.step.rows, 0);
+      ASSERT_EQ(q.column % c.step.columns, 0);
+      const int lastRow = std::min(q.row + c.step.rows, c.rows - 1) - 1;
+      const int lastColumn = std::min(q.column + c.step.columns, c.columns - 1) - 1;
+      EXPECT_EQ(q.p0, cellAt(q.row, q.column).p0);
+      EXPECT_EQ(q.p1, cellAt(q.row, lastColumn).p1);
+      EXPECT_EQ(q.p2, cellAt(lastRow, lastColumn).p2);
+      EXPECT_EQ(q.p3, cellAt(lastRow, q.column).p3);
+      int sum[3] = {0, 0, 0}, count = 0;
+      for (int r = q.row; r <= lastRow; ++r)
+        for (int k = q.column; k <= lastColumn; ++k, ++count) {
+          sum[0] += cellAt(r, k).color.r;
+          sum[1] += cellAt(r, k).color.g;
+          sum[2] += cellAt(r, k).color.b;
+        }
+      for (int ch = 0; ch < 3; ++ch) {
+        const int got = ch == 0 ? q.color.r : ch == 1 ? q.color.g : q.color.b;
+        ASSERT_NEAR(got, double(sum[ch]) / count, 0.5) << "quad " << i << " channel " << ch;
+      }
+    }
+  }
+}
+
+TEST(Surface3D, CellsAreMergedOnlyWhereTheyAreTooSmallToTellApart) {
+  struct Case { double width, zoom, ratio; int rows, columns; DrawingStep step; };
+  const Case cases[] = {
+      {1200, 1.0, 1, 32, 32, {1, 1}},      // 10 pixels a cell
+      {1200, 1.0, 1, 256, 256, {2, 2}},    // 1.25 pixels a cell
+      {1200, 1.0, 2, 256, 256, {1, 1}},    // the same on a screen of twice the pixels
+      {1232, 1.0, 1, 256, 256, {4, 4}},    // a short view: 0.52 pixels a cell
+      {1200, 5.0, 1, 256, 256, {1, 1}},    // zoomed in
+      {1200, 1.0, 1, 256, 16, {2, 1}},     // each side on its own
+      {1200, 0.3, 1, 2, 2, {1, 1}},
+  };
+  for (const Case& c : cases) {
+    const double height = c.width == 1232 ? 330 : 800;
+    const Projection p = Projection::make(QSizeF(c.width, height), 0.6, 0.5, c.zoom);
+    const DrawingStep step = drawingStep(p, c.rows, c.columns, c.ratio);
+    EXPECT_EQ(step.rows, c.step.rows) << c.rows << "x" << c.columns << " at " << c.zoom << ", " << c.ratio;
+    EXPECT_EQ(step.columns, c.step.columns) << c.rows << "x" << c.columns << " at " << c.zoom << ", " << c.ratio;
+  }
+  EXPECT_FALSE(drawingStep(Projection::make(QSizeF(800, 600), 0.6, 0.5, 1.0), 1, 300, 1).merges()) << "no surface";
+}
+
+// Drawn merged, the hovered cell is lighter only inside its own outline where its merged quad shows,
+// and its outline only where no nearer quad covers it.
+TEST(Surface3D, AMergedCellsHighlightStaysWhereItsMergedQuadShows) {
+  const Projection p = Projection::make(QSizeF(240, 160), 0.6, 0.5, 1.6);
+  const auto rows = bumpy(24);
+  const DrawingStep step{3, 3};
+  const auto merged = buildQuads(rows, 0, 1000, p, step);
+  const auto cells = buildQuads(rows, 0, 1000, p);
+  Frame frame(240, 160);
+  rasterize(merged, frame.target, false);
+  // A cell at the middle of the surface and the merged quad drawn for it.
+  const auto cell = std::find_if(cells.begin(), cells.end(), [](const Quad& q) { return q.row == 13 && q.column == 10; });
+  const auto shown = std::find_if(merged.begin(), merged.end(), [](const Quad& q) { return q.row == 12 && q.column == 9; });
+  ASSERT_NE(cell, cells.end());
+  ASSERT_NE(shown, merged.end());
+  const std::int32_t id = std::int32_t(shown - merged.begin());
+  std::vector<std::uint32_t> patch = frame.pixels;
+  highlight(*cell, id, frame.target, patch.data(), 0, 0, 240, 160);
+  const Rgb light = lighten(cell->color);
+  const std::uint32_t lightArgb = 0xFF000000u | light.r << 16 | light.g << 8 | light.b;
+  int lit = 0, white = 0;
+  for (size_t k = 0; k < patch.size(); ++k) {
+    const QPointF centre(double(k % 240) + 0.5, double(k / 240) + 0.5);
+    if (patch[k] == frame.pixels[k]) continue;
+    if (patch[k] == lightArgb) {
+      ASSERT_EQ(frame.ids[k], id);
+      ASSERT_TRUE(cell->contains(centre));
+      ++lit;
+    } else {
+      ASSERT_EQ(patch[k], 0xFFFFFFFFu);
+      ASSERT_LE(frame.ids[k], id) << "a nearer quad keeps its pixels";
+      ++white;
+    }
+  }
+  EXPECT_GT(lit, 0);
+  EXPECT_GT(white, 0);
+}
+
 TEST(Surface3D, FlatRangeGivesTheMiddleColourAtLevelBrightness) {
   const Projection p = Projection::make(QSizeF(400, 400), 0.6, 0.5, 1.0);
   const auto quads = buildQuads({{5, 9, 1}, {7, 3, 5}}, 5, 5, p);

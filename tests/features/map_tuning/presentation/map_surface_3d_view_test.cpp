@@ -196,6 +196,18 @@ TEST(SurfaceViewLarge, DragZoomAndHoverFindTheCellUnderThePointer) {
   }
   EXPECT_GT(onSurface, 20);
   test::saveScreenshot(&view, "map_surface_256x256_turned");
+
+  // A click picks the cell itself, though the view draws this map's cells merged.
+  std::optional<std::pair<int, int>> tapped;
+  auto withTap = params;
+  withTap.onCellTap = [&](int row, int column, double) { tapped = {row, column}; };
+  view.setParams(withTap);
+  view.repaint();
+  const auto expected = surface3d::hitTest(view.quads(), QPointF(600.5, 300.5));
+  ASSERT_TRUE(expected);
+  QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(600, 300));
+  ASSERT_TRUE(tapped);
+  EXPECT_EQ(*tapped, std::make_pair(view.quads()[*expected].row, view.quads()[*expected].column));
 }
 
 class SurfaceLooks : public ::testing::TestWithParam<ThemeMode> {
