@@ -373,7 +373,6 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
     // up set: the crossing rule of `Quad::contains`, with its arithmetic.
     const int a = std::max(0, c0), b = std::min(width, c1);
     if (a >= b) return;
-    const int columns = b - a;
     thread_local std::vector<std::uint64_t> rows;
     rows.assign(size_t(y1 - y0 + 1), 0);
     for (int i = 0, j = 3; i < 4; j = i++) {
@@ -389,7 +388,7 @@ void scanQuad(const QPointF (&p)[4], int width, int height, Visit&& visit) {
         const double x = p[j].x() + (y + 0.5 - p[j].y()) * slope;
         const double at = x > lo ? (x < hi ? x : hi) : lo;
         // The columns whose centre is left of the crossing: those before the first at or right
-        // of it.
+        // of it, 0 to b - a (at most 63).
         const int k = ceilOf(at - 0.5) - a;
         rows[size_t(y - y0)] ^= (std::uint64_t(1) << k) - 1;
       }
