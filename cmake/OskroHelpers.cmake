@@ -104,3 +104,23 @@ function(oskro_collect_executables dir out)
   endforeach()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# Turns moc off for a target none of whose own sources declares a meta-object: its automatic
+# step would scan every source and compile an empty file for nothing (in a test program, a
+# compile that loads the whole precompiled header).
+function(oskro_moc_only_where_needed target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(s IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${s}")
+      set(s "${dir}/${s}")
+    endif()
+    if(s MATCHES "\\.(cpp|cc|h|hpp)$" AND EXISTS "${s}")
+      file(STRINGS "${s}" declares REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+      if(declares)
+        return()
+      endif()
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()

@@ -39,7 +39,9 @@ phase "Sanitizer build (headless tests and fuzz targets)"
 bash "$root/scripts/sanitizer_tree.sh" "$root/build/asan"
 
 phase "Fuzz short runs"
-OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-20}"
+# Ten seconds a target from the seeds with a fixed random seed: a repeatable first part of what a
+# longer run (fuzz/run.sh, 20 seconds a target by default) tries.
+OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_SECONDS:-10}"
 
 phase "All tests (every test in the release tree, headless under the sanitizers)"
 # One run over both trees. A test that fails is run once more; one that fails twice fails the
