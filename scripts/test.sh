@@ -45,7 +45,8 @@ OSKRO_FUZZ_PREBUILT=1 bash "$root/fuzz/run.sh" "$root/build/asan" "${OSKRO_FUZZ_
 
 phase "All tests (every test in the release tree, headless under the sanitizers)"
 # One run over both trees. A test that fails is run once more; one that fails twice fails the
-# run. The log keeps both tries.
+# run. The log keeps both tries. Half again as many tests as cores run at once: a test spends
+# about a sixth of its time waiting on timers and the peers, and the others fill it.
 suite="$root/build/suite"
 mkdir -p "$suite"
 printf '# Written by scripts/test.sh: the whole suite, from both trees.\nsubdirs("%s")\nsubdirs("%s")\n' \
@@ -54,7 +55,7 @@ log="$suite/all-tests.log"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" \
 LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$suite" -j "$jobs" --output-on-failure --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
+  ctest --test-dir "$suite" -j "$((jobs + (jobs + 1) / 2))" --output-on-failure --timeout 600 --repeat until-pass:2 2>&1 | tee "$log"
 trap - EXIT
 summary
 # The suite's closing line last, where CI reads it.
